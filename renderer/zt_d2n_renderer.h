@@ -1,0 +1,102 @@
+// Normal-map renderer.
+//
+// T_ZTD2NRenderer owns the height picture (a grey float copy), the mip chain
+// built from it and the normal map of the chosen resolution. Settings are
+// public members written directly by the controller and the settings panel;
+// a change only marks the normal map dirty (normal_dirty = 1) and the next
+// preview or NormalTexture_Get regenerates it once.
+//
+// Ownership: mip_maps, normal_texture and depth_texture belong to the renderer;
+// depth_level points into mip_maps. Textures handed out through out slots
+// belong to the caller, who releases them with ZTAppTexture2D_Release.
+//
+// Threads: every member function is called from one (user-interface) thread.
+// The preview's workers only read the renderer while that thread waits.
+//
+// Resolution change protocol (the caller's duty): write `resolution`, set
+// depth_level = ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution),
+// release normal_texture and set it to null, set normal_dirty = 1.
+#pragma once
+
+#include <cstdint>
+
+#include "core/zt_texture.h"
+
+class T_WGDI_Bitmap;
+class T_Viewport2D3_F64;
+
+// sign(a) * (e^(|a| * b) - 1) / (e^b - 1): maps [-1, 1] onto [-1, 1], slow near
+// 0 and steep near the ends. The renderer's response curve is this with b = 8.
+float __Slow_01_f32__(float a, float b);
+
+// out = v - 2 (v . n) n for three-float vectors; returns out. out may alias v or n.
+float* Vec3Reflect(float* out, const float* v, const float* n);
+
+class T_ZTD2NRenderer {
+public:
+    _ZTAPP_TEXTURE2D_MIPMAPS mip_maps;    // chain of depth_texture, owned
+    _ZTAPP_TEXTURE2D* depth_level;        // level used as height source, not owned
+    _ZTAPP_TEXTURE2D* normal_texture;     // RGB_F32, 2^resolution square, owned, made on first use
+    _ZTAPP_TEXTURE2D* depth_texture;      // GRY_F32 copy of the loaded picture, owned
+    uint32_t normal_dirty;                // 1: normal_texture no longer matches settings/picture
+    uint32_t render_count;                // number of normal-map generations so far
+    uint32_t tiling;                      // preview: show the 3 x 3 neighbourhood
+    uint32_t pixel_filter;                // preview: non-zero = bilinear, 0 = nearest
+    uint32_t mono;                        // preview: grey (R + G + B) / kept channels
+    uint32_t view_mode;                   // preview: 0 height, 1 normal, 2 material, 3 all three
+    uint32_t channels;                    // preview: mask 1 R, 2 G, 4 B
+    uint32_t background_color;            // preview: raw pixel value outside the picture
+    uint32_t resolution;                  // exponent: the normal map is 2^resolution square
+    float max_height;                     // height slider value, -1 .. 1
+    float max_height_range;               // height range exponent, -1 .. 12
+    float pixel_radius;                   // radius slider value, 0.0001 .. 1
+
+    // Builds the 1024 x 1024 hemisphere height field and its mip chain.
+    T_ZTD2NRenderer();
+    ~T_ZTD2NRenderer();
+    T_ZTD2NRenderer(const T_ZTD2NRenderer&) = delete;
+    T_ZTD2NRenderer& operator=(const T_ZTD2NRenderer&) = delete;
+
+    // Takes a new height picture of any texture format (the caller keeps its
+    // texture): stores a same-size grey copy (luma of RGB), rebuilds the mip
+    // chain, re-picks depth_level and marks the normal map dirty.
+    // Returns 0, or -1 (nothing changed) for a null texture or when memory for
+    // the copy or the chain cannot be obtained.
+    int DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture);
+
+    // Regenerates when dirty, then stores in *out a new exact copy of the normal
+    // map (RGB_F32, same size); the caller releases it. Returns 0, or -1 with
+    // *out untouched when no normal map could be made (no height source, or
+    // memory exhausted).
+    int NormalTexture_Get(_ZTAPP_TEXTURE2D** out);
+
+    // There is no material export: always -1, writes nothing.
+    int MaterialTexture_Get(_ZTAPP_TEXTURE2D** out);
+
+    // Regenerates the normal map if dirty (creating it at 2^resolution when null).
+    void __Render_Normal();
+
+    float ui_val_MaxHeight_Calc() const;       // S(max_height)
+    float ui_val_MaxHeightRange_Calc() const;  // 2^max_height_range
+    float ui_val_PixelRadius_Calc() const;     // S(pixel_radius)
+
+    // Paints the viewport preview into the top-left W x H of the bitmap (W, H =
+    // the camera's screen size, clipped to the bitmap) and draws the captions.
+    // Regenerates the normal map first unless view_mode is 0. Does nothing when
+    // the mip chain is empty.
+    void Render_Viewport_Preview(T_WGDI_Bitmap* bitmap, T_Viewport2D3_F64* viewport);
+
+    // Preview worker: shades the viewport pixel indices first .. first + count - 1.
+    // Reads the renderer, textures and camera; writes only those bitmap pixels.
+    static int ____Render_Viewport_Preview_Pixels____(const T_ZTD2NRenderer* renderer,
+                                                       T_WGDI_Bitmap* bitmap, uint32_t first,
+                                                       uint32_t count,
+                                                       const T_Viewport2D3_F64* viewport);
+
+    // Copies between an RGB_U8 texture and the bitmap's surface of the same size,
+    // row i to row i (no flip): direction 0 surface -> texture, any other
+    // texture -> surface (fourth byte 0). Returns 0, or -1 for a null argument,
+    // a texture that is not RGB_U8 or differing sizes.
+    static int Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_WGDI_Bitmap* bitmap,
+                                            uint32_t direction);
+};
