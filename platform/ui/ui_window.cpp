@@ -1,0 +1,475 @@
+#include "platform/ui/ui_window.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <map>
+
+#include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_internal.h"
+
+namespace kestrum::ui {
+
+namespace {
+
+GtkWindow* g_main_window = nullptr;
+
+int WidgetScale(GtkWidget* w) { return w ? std::max(1, gtk_widget_get_scale_factor(w)) : 1; }
+
+}  // namespace
+
+GtkWindow* MainGtkWindow() { return g_main_window; }
+
+bool AppInit(int* argc, char*** argv, std::string* error) {
+    // Pointer polling and warping need an X server: on Wayland, XWayland.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(argc, argv)) {
+        if (error) *error = "cannot open an X11 display (is DISPLAY set?)";
+        return false;
+    }
+    return true;
+}
+
+void AppRun() { gtk_main(); }
+
+void AppQuit() {
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void AppProcessPending() {
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+bool GuardEvent(const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        Dialogs().Message("Kestrum", e.what(), kMessageError);
+    } catch (...) {
+        Dialogs().Message("Kestrum", "", kMessageError);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- Widget
+
+Widget::~Widget() = default;
+
+Rect Widget::ClientRect() const {
+    Rect r;
+    if (!widget_) return r;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget_, &a);
+    const int s = WidgetScale(widget_);
+    r.right = std::max(0, a.width) * s;
+    r.bottom = std::max(0, a.height) * s;
+    return r;
+}
+
+void Widget::ClientOrigin(int* x, int* y) const {
+    *x = 0;
+    *y = 0;
+    if (!widget_) return;
+    GtkWidget* top = gtk_widget_get_toplevel(widget_);
+    GdkWindow* gw = top ? gtk_widget_get_window(top) : nullptr;
+    if (!gw) return;
+    int ox = 0, oy = 0, wx = 0, wy = 0;
+    gdk_window_get_origin(gw, &ox, &oy);
+    gtk_widget_translate_coordinates(widget_, top, 0, 0, &wx, &wy);
+    const int s = WidgetScale(widget_);
+    *x = (ox + wx) * s;
+    *y = (oy + wy) * s;
+}
+
+int Widget::ScaleFactor() const { return WidgetScale(widget_); }
+
+// ---------------------------------------------------------------- Panel
+
+struct Panel::Impl {
+    Panel* self = nullptr;
+    cairo_surface_t* backing = nullptr;  // device pixels, what the panel shows
+    bool in_draw = false;
+
+    ~Impl() {
+        if (backing) cairo_surface_destroy(backing);
+    }
+
+    // Keeps the backing picture at the client size; new areas are black.
+    void FitBacking() {
+        const Rect r = self->ClientRect();
+        const int w = std::max(1, r.right), h = std::max(1, r.bottom);
+        if (backing && cairo_image_surface_get_width(backing) == w &&
+            cairo_image_surface_get_height(backing) == h)
+            return;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        if (backing) {
+            cairo_set_source_surface(cr, backing, 0, 0);
+            cairo_paint(cr);
+            cairo_surface_destroy(backing);
+        }
+        cairo_destroy(cr);
+        backing = s;
+    }
+
+    // Paints the backing picture 1:1 onto device pixels.
+    void PaintBacking(cairo_t* cr) {
+        const double s = self->ScaleFactor();
+        cairo_save(cr);
+        cairo_scale(cr, 1.0 / s, 1.0 / s);
+        cairo_set_source_surface(cr, backing, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        d->FitBacking();
+        if (d->self->on_paint) {
+            d->in_draw = true;
+            GuardEvent(d->self->on_paint);
+            d->in_draw = false;
+        }
+        d->PaintBacking(cr);
+        return TRUE;
+    }
+
+    static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        if (e->type != GDK_BUTTON_PRESS) return TRUE;  // double/triple clicks repeat the press
+        const int s = d->self->ScaleFactor();
+        if (d->self->on_mouse_down) {
+            const int b = static_cast<int>(e->button), x = int(std::floor(e->x * s)), y = int(std::floor(e->y * s));
+            GuardEvent([&] { d->self->on_mouse_down(b, x, y); });
+        }
+        return TRUE;
+    }
+
+    static gboolean OnRelease(GtkWidget*, GdkEventButton* e, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        const int s = d->self->ScaleFactor();
+        if (d->self->on_mouse_up) {
+            const int b = static_cast<int>(e->button), x = int(std::floor(e->x * s)), y = int(std::floor(e->y * s));
+            GuardEvent([&] { d->self->on_mouse_up(b, x, y); });
+        }
+        return TRUE;
+    }
+
+    static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        const int s = d->self->ScaleFactor();
+        if (d->self->on_mouse_move) {
+            const int x = int(std::floor(e->x * s)), y = int(std::floor(e->y * s));
+            GuardEvent([&] { d->self->on_mouse_move(x, y); });
+        }
+        return TRUE;
+    }
+
+    static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        if (e->mode == GDK_CROSSING_NORMAL && d->self->on_mouse_leave) GuardEvent(d->self->on_mouse_leave);
+        return FALSE;
+    }
+};
+
+Panel::Panel() : impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+    widget_ = gtk_drawing_area_new();
+    g_object_ref_sink(widget_);
+    gtk_widget_add_events(widget_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                       GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(widget_, "draw", G_CALLBACK(Impl::OnDraw), impl_.get());
+    g_signal_connect(widget_, "button-press-event", G_CALLBACK(Impl::OnPress), impl_.get());
+    g_signal_connect(widget_, "button-release-event", G_CALLBACK(Impl::OnRelease), impl_.get());
+    g_signal_connect(widget_, "motion-notify-event", G_CALLBACK(Impl::OnMotion), impl_.get());
+    g_signal_connect(widget_, "leave-notify-event", G_CALLBACK(Impl::OnLeave), impl_.get());
+}
+
+Panel::~Panel() {
+    g_signal_handlers_disconnect_by_data(widget_, impl_.get());
+    g_object_unref(widget_);
+}
+
+void Panel::CopyPixels(const void* pixels, int width, int height, int stride, int x, int y) {
+    if (!pixels || width <= 0 || height <= 0) return;
+    impl_->FitBacking();
+    cairo_surface_t* src = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(const_cast<void*>(pixels)), CAIRO_FORMAT_RGB24, width, height,
+        stride);
+    cairo_surface_flush(impl_->backing);
+    cairo_t* cr = cairo_create(impl_->backing);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, src, x, y);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(src);
+    cairo_surface_mark_dirty(impl_->backing);
+    if (impl_->in_draw) return;  // the draw handler shows the backing picture next
+
+    // Outside a draw (a handler, a drag loop): put the picture on screen now.
+    GdkWindow* gw = gtk_widget_get_window(widget_);
+    if (!gw || !gtk_widget_is_drawable(widget_)) return;
+    const double s = ScaleFactor();
+    cairo_rectangle_int_t area;
+    area.x = int(std::floor(x / s));
+    area.y = int(std::floor(y / s));
+    area.width = int(std::ceil((x + width) / s)) - area.x;
+    area.height = int(std::ceil((y + height) / s)) - area.y;
+    cairo_region_t* region = cairo_region_create_rectangle(&area);
+    GdkDrawingContext* ctx = gdk_window_begin_draw_frame(gw, region);
+    cairo_t* wcr = gdk_drawing_context_get_cairo_context(ctx);
+    impl_->PaintBacking(wcr);
+    gdk_window_end_draw_frame(gw, ctx);
+    cairo_region_destroy(region);
+    gdk_display_flush(gdk_window_get_display(gw));
+}
+
+bool Panel::ReadPixel(int x, int y, uint32_t* bgrx) const {
+    cairo_surface_t* b = impl_->backing;
+    if (!b || x < 0 || y < 0 || x >= cairo_image_surface_get_width(b) ||
+        y >= cairo_image_surface_get_height(b))
+        return false;
+    cairo_surface_flush(b);
+    const unsigned char* row = cairo_image_surface_get_data(b) + size_t(y) * cairo_image_surface_get_stride(b);
+    *bgrx = reinterpret_cast<const uint32_t*>(row)[x];
+    return true;
+}
+
+// ---------------------------------------------------------------- MainForm
+
+struct MainForm::Impl {
+    MainForm* self = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* menubar = nullptr;
+    GtkAccelGroup* accel = nullptr;
+    int client_w = 0, client_h = 0;
+    bool open = false;
+    bool setting_checks = false;
+    double wheel_rest = 0;  // smooth-scroll remainder, in notches
+    std::vector<std::unique_ptr<Menu>> menus;
+    std::map<int, GtkWidget*> items;
+
+    static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return FALSE;  // accelerators, mnemonics
+        const uint32_t ch = gdk_keyval_to_unicode(e->keyval);
+        if (!ch || !d->self->on_key_char) return FALSE;
+        GuardEvent([&] { d->self->on_key_char(ch); });
+        return TRUE;
+    }
+
+    static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        int delta = 0;
+        if (e->direction == GDK_SCROLL_UP) {
+            delta = 120;
+        } else if (e->direction == GDK_SCROLL_DOWN) {
+            delta = -120;
+        } else if (e->direction == GDK_SCROLL_SMOOTH) {
+            d->wheel_rest -= e->delta_y;  // negative delta_y: away from the user
+            delta = int(d->wheel_rest * 120.0);
+            d->wheel_rest -= delta / 120.0;
+        }
+        if (delta == 0 || !d->self->on_mouse_wheel) return FALSE;
+        int cx = 0, cy = 0;
+        d->self->ClientOrigin(&cx, &cy);
+        const int s = d->self->ScaleFactor();
+        const int x = int(std::floor(e->x_root * s)) - cx, y = int(std::floor(e->y_root * s)) - cy;
+        GuardEvent([&] { d->self->on_mouse_wheel(delta, x, y); });
+        return FALSE;
+    }
+
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        bool may_close = true;
+        if (d->self->on_close_query) {
+            if (!GuardEvent([&] { may_close = d->self->on_close_query(); })) may_close = false;
+        }
+        return may_close ? FALSE : TRUE;
+    }
+
+    static void OnDestroy(GtkWidget*, gpointer data) {
+        Impl* d = static_cast<Impl*>(data);
+        if (!d->open) return;
+        d->open = false;
+        if (d->self->on_destroy) GuardEvent(d->self->on_destroy);
+        if (g_main_window == GTK_WINDOW(d->window)) g_main_window = nullptr;
+        AppQuit();
+    }
+};
+
+MainForm::MainForm(const std::string& caption, int client_width, int client_height,
+                   int command_panel_width)
+    : impl_(std::make_unique<Impl>()) {
+    Impl* d = impl_.get();
+    d->self = this;
+    d->client_w = client_width;
+    d->client_h = client_height;
+    d->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(d->window);
+    gtk_window_set_title(GTK_WINDOW(d->window), caption.c_str());
+    d->accel = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(d->window), d->accel);
+
+    GtkWidget* vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    d->menubar = gtk_menu_bar_new();
+    gtk_box_pack_start(GTK_BOX(vbox), d->menubar, FALSE, FALSE, 0);
+    GtkWidget* hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), hbox, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(d->window), vbox);
+    widget_ = hbox;  // the form's client area is below the menu bar
+
+    viewport_ = std::make_unique<Panel>();
+    command_ = std::make_unique<Panel>();
+    gtk_widget_set_hexpand(viewport_->gtk(), TRUE);
+    gtk_widget_set_vexpand(viewport_->gtk(), TRUE);
+    gtk_widget_set_size_request(command_->gtk(), command_panel_width, -1);
+    gtk_box_pack_start(GTK_BOX(hbox), viewport_->gtk(), TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(hbox), command_->gtk(), FALSE, FALSE, 0);
+
+    gtk_widget_add_events(d->window, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(d->window, "key-press-event", G_CALLBACK(Impl::OnKey), d);
+    g_signal_connect(d->window, "scroll-event", G_CALLBACK(Impl::OnScroll), d);
+    g_signal_connect(d->window, "delete-event", G_CALLBACK(Impl::OnDelete), d);
+    g_signal_connect(d->window, "destroy", G_CALLBACK(Impl::OnDestroy), d);
+    d->open = true;
+    g_main_window = GTK_WINDOW(d->window);
+}
+
+MainForm::~MainForm() {
+    Impl* d = impl_.get();
+    if (d->open) {
+        d->open = false;  // no callbacks from a form being torn down
+        gtk_widget_destroy(d->window);
+    }
+    g_signal_handlers_disconnect_by_data(d->window, d);
+    if (g_main_window == GTK_WINDOW(d->window)) g_main_window = nullptr;
+    g_object_unref(d->window);
+    g_object_unref(d->accel);
+}
+
+Menu& MainForm::AddMenu(const std::string& caption) {
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(caption.c_str());
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu), impl_->accel);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(impl_->menubar), item);
+    impl_->menus.push_back(std::make_unique<Menu>(impl_.get(), menu));
+    return *impl_->menus.back();
+}
+
+void MainForm::Show() {
+    Impl* d = impl_.get();
+    // Restored size: the client area below the menu bar is client_w x client_h.
+    int menu_h = 0;
+    gtk_widget_show_all(d->menubar);
+    gtk_widget_get_preferred_height(d->menubar, nullptr, &menu_h);
+    gtk_window_set_default_size(GTK_WINDOW(d->window), d->client_w, d->client_h + menu_h);
+    gtk_widget_show_all(d->window);
+}
+
+void MainForm::Maximize() { gtk_window_maximize(GTK_WINDOW(impl_->window)); }
+
+void MainForm::Close() {
+    if (impl_->open) gtk_window_close(GTK_WINDOW(impl_->window));
+}
+
+bool MainForm::IsOpen() const { return impl_->open; }
+
+// ---------------------------------------------------------------- Menu
+
+namespace {
+
+struct ItemData {
+    MainForm::Impl* form;
+    MainForm* owner;
+    int id;
+};
+
+}  // namespace
+
+Menu::Menu(MainForm::Impl* form, GtkWidget* menu) : form_(form), menu_(menu) {
+    g_signal_connect(menu_, "show", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         Menu* m = static_cast<Menu*>(data);
+                         if (m->on_open) GuardEvent(m->on_open);
+                     }),
+                     this);
+}
+
+void Menu::AddItem(const MenuItemSpec& spec) {
+    GtkWidget* item;
+    if (spec.caption == "-") {
+        item = gtk_separator_menu_item_new();
+    } else {
+        item = spec.checkable ? gtk_check_menu_item_new_with_label(spec.caption.c_str())
+                              : gtk_menu_item_new_with_label(spec.caption.c_str());
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+        if (spec.accel_key) {
+            gtk_widget_add_accelerator(item, "activate", form_->accel, spec.accel_key,
+                                       spec.accel_ctrl ? GDK_CONTROL_MASK : GdkModifierType(0),
+                                       GTK_ACCEL_VISIBLE);
+        } else if (!spec.shortcut.empty() && GTK_IS_ACCEL_LABEL(label)) {
+            // Shown only: the key itself is handled by the form's key handler.
+            std::string lower;
+            for (char c : spec.shortcut) lower += char(std::tolower(static_cast<unsigned char>(c)));
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_keyval_from_name(lower.c_str()),
+                                      GdkModifierType(0));
+        }
+        auto* data = new ItemData{form_, form_->self, spec.id};
+        g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
+                                  ItemData* it = static_cast<ItemData*>(p);
+                                  if (it->form->setting_checks || !it->owner->on_menu_command) return;
+                                  const int id = it->id;
+                                  MainForm* owner = it->owner;
+                                  GuardEvent([&] { owner->on_menu_command(id); });
+                              }),
+                              data, +[](gpointer p, GClosure*) { delete static_cast<ItemData*>(p); },
+                              GConnectFlags(0));
+        if (spec.id) form_->items[spec.id] = item;
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    if (spec.visible) {
+        gtk_widget_show(item);
+    } else {
+        gtk_widget_set_no_show_all(item, TRUE);
+        gtk_widget_hide(item);
+    }
+}
+
+Menu& Menu::AddSubmenu(const std::string& caption) {
+    GtkWidget* item = gtk_menu_item_new_with_label(caption.c_str());
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu), form_->accel);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    gtk_widget_show(item);
+    submenus_.push_back(std::make_unique<Menu>(form_, menu));
+    return *submenus_.back();
+}
+
+void Menu::SetChecked(int id, bool checked) {
+    auto it = form_->items.find(id);
+    if (it == form_->items.end() || !GTK_IS_CHECK_MENU_ITEM(it->second)) return;
+    form_->setting_checks = true;  // set_active activates the item: send no command
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(it->second), checked);
+    form_->setting_checks = false;
+}
+
+bool Menu::IsChecked(int id) const {
+    auto it = form_->items.find(id);
+    return it != form_->items.end() && GTK_IS_CHECK_MENU_ITEM(it->second) &&
+           gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(it->second));
+}
+
+}  // namespace kestrum::ui
