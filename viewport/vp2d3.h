@@ -132,10 +132,16 @@ _FM3DMATRIX3X3_F64* VP2D3_Camera_DoRoll_f64(_VP2D3_VIEWPORT_F64* vp, double angl
 
 // ---- Conversions (in and out may be the same vector) -------------------------
 
-// Pixel to object space.
-_FM3DVEC2_F64* VP2D3_Screen_ToWorld_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F64* out, const _FM3DVEC2_F64* in);
+// Pixel to object space. Inline: the preview converts every pixel this way.
+inline _FM3DVEC2_F64* VP2D3_Screen_ToWorld_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F64* out,
+                                               const _FM3DVEC2_F64* in) {
+  return FM3DVec2TransformCoord3x3_f64(out, in, &vp->screen_to_world_mx);
+}
 // Object space to pixel.
-_FM3DVEC2_F64* VP2D3_World_ToScreen_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F64* out, const _FM3DVEC2_F64* in);
+inline _FM3DVEC2_F64* VP2D3_World_ToScreen_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F64* out,
+                                               const _FM3DVEC2_F64* in) {
+  return FM3DVec2TransformCoord3x3_f64(out, in, &vp->world_to_screen_mx);
+}
 // Single-precision vectors: widened, transformed, rounded back.
 _FM3DVEC2_F32* VP2D3_Screen_ToWorld_f64_f32(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F32* out,
                                             const _FM3DVEC2_F32* in);
