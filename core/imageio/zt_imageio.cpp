@@ -1,0 +1,198 @@
+#include "core/imageio/zt_imageio.h"
+
+#include <cstring>
+#include <cwctype>
+#include <memory>
+#include <string>
+
+#include "platform/codecs/kc_codecs.h"
+
+namespace {
+
+using kestrum::codecs::FileFormat;
+using kestrum::codecs::PictureError;
+using kestrum::codecs::PixelKind;
+
+struct NameInfo {
+  size_t length = 0;  // after trimming
+  bool ok = false;
+  FileFormat format = FileFormat::Bmp;
+};
+
+bool EndsWith(const wchar_t* name, size_t length, const char* ext) {
+  const size_t n = std::strlen(ext);
+  if (length < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::towlower(wint_t(name[length - n + i])) != wint_t(ext[i])) return false;
+  return true;
+}
+
+NameInfo JudgeName(const wchar_t* name) {
+  NameInfo info;
+  if (!name) return info;
+  size_t length = std::wcslen(name);
+  while (length > 0 && (name[length - 1] == 10 || name[length - 1] == 13 || name[length - 1] == 32)) --length;
+  info.length = length;
+  if (length < 2) return info;
+  static constexpr struct {
+    const char* ext;
+    FileFormat format;
+  } kTable[] = {{"jpeg", FileFormat::Jpeg}, {"tiff", FileFormat::Tiff}, {"jpg", FileFormat::Jpeg},
+                {"png", FileFormat::Png},   {"bmp", FileFormat::Bmp},   {"tif", FileFormat::Tiff}};
+  for (const auto& e : kTable) {
+    if (EndsWith(name, length, e.ext)) {
+      info.ok = true;
+      info.format = e.format;
+      break;
+    }
+  }
+  return info;
+}
+
+// UTF-32 (or UTF-16 where wchar_t is 16 bits) to UTF-8; unpaired surrogates
+// and values beyond U+10FFFF become U+FFFD.
+std::string ToUtf8(const wchar_t* s, size_t n) {
+  std::string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = uint32_t(s[i]);
+    if constexpr (sizeof(wchar_t) == 2) {
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && uint32_t(s[i + 1]) >= 0xDC00 && uint32_t(s[i + 1]) < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[++i]) - 0xDC00);
+    }
+    if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct FreeBlock {
+  void operator()(void* p) const { ZT_MFree(p); }
+};
+using Block = std::unique_ptr<uint8_t, FreeBlock>;
+struct ReleaseTexture {
+  void operator()(_ZTAPP_TEXTURE2D* t) const { ZTAppTexture2D_Release(t); }
+};
+using Texture = std::unique_ptr<_ZTAPP_TEXTURE2D, ReleaseTexture>;
+
+// Copies between an 8-bit texture (bottom row first, R, G, B) and B, G, R, X
+// rows (top row first) of the same size: to_rows 0 reads the rows into the
+// texture, anything else writes the texture to the rows with X = 0.
+void CopyFlipped(_ZTAPP_TEXTURE2D* texture, uint8_t* rows, size_t stride, int to_rows) {
+  const uint32_t w = texture->width, h = texture->height;
+  for (uint32_t i = 0; i < h; ++i) {
+    uint8_t* t = texture->pixels + size_t(i) * w * 3;
+    uint8_t* s = rows + size_t(h - 1 - i) * stride;
+    if (!to_rows) {
+      for (uint32_t x = 0; x < w; ++x) {
+        t[x * 3 + 0] = s[x * 4 + 2];
+        t[x * 3 + 1] = s[x * 4 + 1];
+        t[x * 3 + 2] = s[x * 4 + 0];
+      }
+    } else {
+      for (uint32_t x = 0; x < w; ++x) {
+        s[x * 4 + 0] = t[x * 3 + 2];
+        s[x * 4 + 1] = t[x * 3 + 1];
+        s[x * 4 + 2] = t[x * 3 + 0];
+        s[x * 4 + 3] = 0;
+      }
+    }
+  }
+}
+
+// Receives the decoder's rows: float pictures straight into an RGB_F32
+// texture, bottom row first; 8-bit pictures into a B, G, R, X buffer like the
+// drawing surface's, copied into an RGB_U8 texture afterwards.
+class TextureSink final : public kestrum::codecs::PictureSink {
+ public:
+  explicit TextureSink(const std::string& path) : path_(path) {}
+
+  void Begin(uint32_t width, uint32_t height, PixelKind kind) override {
+    width_ = width;
+    height_ = height;
+    kind_ = kind;
+    if (kind == PixelKind::RgbF32) {
+      texture_.reset(ZTAppTexture2D_Create(nullptr, width, height, ZTAPP_TEXTURE2D_RGB_F32));
+      if (!texture_) OutOfMemory();
+    } else {
+      rows_.reset(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(width) * height * 4)));
+      if (!rows_) OutOfMemory();
+    }
+  }
+
+  void* Row(uint32_t y) override {
+    if (kind_ == PixelKind::RgbF32)
+      return reinterpret_cast<float*>(texture_->pixels) + size_t(height_ - 1 - y) * width_ * 3;
+    return rows_.get() + size_t(y) * width_ * 4;
+  }
+
+  _ZTAPP_TEXTURE2D* Finish() {
+    if (kind_ == PixelKind::Bgrx8) {
+      texture_.reset(ZTAppTexture2D_Create(nullptr, width_, height_, ZTAPP_TEXTURE2D_RGB_U8));
+      if (!texture_) OutOfMemory();
+      CopyFlipped(texture_.get(), rows_.get(), size_t(width_) * 4, 0);
+      rows_.reset();
+    }
+    return texture_.release();
+  }
+
+ private:
+  [[noreturn]] void OutOfMemory() { throw PictureError("cannot read " + path_ + ": picture too large for memory"); }
+
+  std::string path_;
+  uint32_t width_ = 0, height_ = 0;
+  PixelKind kind_ = PixelKind::Bgrx8;
+  Texture texture_;
+  Block rows_;
+};
+
+}  // namespace
+
+int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name) {
+  const NameInfo info = JudgeName(name);
+  if (!info.ok) return -1;
+  const std::string path = ToUtf8(name, info.length);
+  TextureSink sink(path);
+  kestrum::codecs::ReadPicture(path, info.format, sink);
+  _ZTAPP_TEXTURE2D* texture = sink.Finish();
+  if (out) {
+    *out = texture;
+  } else {
+    ZTAppTexture2D_Release(texture);
+  }
+  return 0;
+}
+
+int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name) {
+  if (!texture) return -1;
+  const NameInfo info = JudgeName(name);
+  if (!info.ok || info.format == FileFormat::Tiff) return -1;
+  const std::string path = ToUtf8(name, info.length);
+  const uint32_t w = texture->width, h = texture->height;
+  // Float channels are clamped and truncated to bytes by the resampling render
+  // at the same size, which reproduces every pixel exactly.
+  Texture bytes(ZTAppTexture2D_CreateRender(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8, texture));
+  if (!bytes) throw PictureError("cannot write " + path + ": picture too large for memory");
+  Block rows(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * h * 4)));
+  if (!rows) throw PictureError("cannot write " + path + ": picture too large for memory");
+  CopyFlipped(bytes.get(), rows.get(), size_t(w) * 4, 1);
+  bytes.reset();
+  kestrum::codecs::WritePicture(path, info.format, {rows.get(), w, h, size_t(w) * 4});
+  return 0;
+}
+
+int32_t ZTAppImageIO_SupportFormats() { return 7; }

@@ -1,0 +1,50 @@
+// Picture files: reads BMP, JPEG, PNG and TIFF files into textures and writes
+// textures as 24-bit BMP, JPEG (quality 100, no chroma subsampling) or PNG.
+//
+// The format is chosen by the name's extension, never by the file's contents:
+// trailing line feeds, carriage returns and spaces are removed from the name,
+// then its last four characters are compared (without regard to case) with
+// "jpeg" and "tiff", else its last three with "jpg", "png", "bmp" and "tif";
+// no dot is required before them.
+//
+// Every texture is stored with the picture's bottom row first; writing
+// restores the top-first order. Pictures read as:
+//   - ZTAPP_TEXTURE2D_RGB_F32, values kept as stored (also above 1 and below
+//     0): TIFFs of 32-bit or 64-bit float samples, RGB or RGBA (alpha
+//     dropped), or grey / grey + alpha (grey in all three channels);
+//   - ZTAPP_TEXTURE2D_RGB_F32, each channel x 1.5259022e-5 (as the U16 to F32
+//     colour conversion): 16-bit PNGs and TIFFs, grey or RGB, with or without
+//     alpha (alpha dropped, grey in all three channels);
+//   - ZTAPP_TEXTURE2D_RGB_U8 for everything else (alpha ignored).
+// Pictures with a side above 32768 or more than 2^28 pixels are refused before
+// anything is allocated (see platform/codecs/kc_codecs.h for the limits).
+//
+// Failures: -1 as listed per function (nothing read, written or stored). A file
+// that cannot be opened, decoded or written throws kestrum::codecs::PictureError
+// (a std::runtime_error) whose message names the file and the reason, e.g.
+// "cannot read heights.png: not a PNG file". A failed save leaves an existing
+// file unchanged and no temporary file behind.
+//
+// Threads: any thread; calls share no state.
+#pragma once
+
+#include <cstdint>
+
+#include "core/zt_texture.h"
+
+// Reads the named file into a new texture stored into *out (when out is not
+// null; the caller releases it). 0 on success; -1 when name is null, shorter
+// than 2 characters after trimming, or its extension is not handled (out
+// untouched, the file not opened). Throws on unreadable files.
+int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name);
+
+// Writes the texture (any of the three formats; float channels clamped to
+// [0, 1] and truncated after multiplying by 255.99998474121094) to the named
+// file by extension: bmp (24-bit), jpg/jpeg (quality 100) or png. 0 when
+// written; -1 for a null texture or name, a name shorter than 2 characters
+// after trimming, or any other extension. Throws when the file cannot be
+// written. The texture is not changed.
+int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name);
+
+// The constant 7.
+int32_t ZTAppImageIO_SupportFormats();

@@ -1,0 +1,139 @@
+#include "platform/codecs/kc_codecs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/codecs/kc_internal.h"
+
+namespace kestrum::codecs {
+namespace detail {
+
+void FailRead(const std::string& path, const std::string& reason) {
+  throw PictureError("cannot read " + path + ": " + reason);
+}
+
+void FailWrite(const std::string& path, const std::string& reason) {
+  throw PictureError("cannot write " + path + ": " + reason);
+}
+
+void CheckReadSize(const std::string& path, uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0) FailRead(path, "bad picture size");
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+    FailRead(path, "picture too large");
+}
+
+InFile::InFile(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) FailRead(path, std::strerror(errno));
+  struct stat st;
+  if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    FailRead(path, "not a regular file");
+  }
+  size_ = uint64_t(st.st_size);
+}
+
+InFile::~InFile() {
+  if (file_) std::fclose(file_);
+}
+
+namespace {
+
+// New files get the usual 0666 less the process umask, read without changing
+// it (the umask() call would race with other threads creating files).
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+OutFile::OutFile(const std::string& path) : path_(path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) FailWrite(path, "no file name");
+  temp_ = dir + "." + base + ".tmp-XXXXXX";
+  const int fd = mkstemp(temp_.data());
+  if (fd < 0) {
+    const int err = errno;
+    temp_.clear();
+    FailWrite(path, std::strerror(err));
+  }
+  struct stat st;
+  const mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
+  fchmod(fd, mode);
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    const int err = errno;
+    close(fd);
+    unlink(temp_.c_str());
+    temp_.clear();
+    FailWrite(path, std::strerror(err));
+  }
+}
+
+OutFile::~OutFile() {
+  if (file_) std::fclose(file_);
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+void OutFile::Commit() {
+  int err = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) err = errno ? errno : EIO;
+  if (!err && fsync(fileno(file_)) != 0) err = errno;
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  if (!err && closed != 0) err = errno;
+  if (!err && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
+  if (err) FailWrite(path_, std::strerror(err));
+  temp_.clear();
+}
+
+}  // namespace detail
+
+void ReadPicture(const std::string& path, FileFormat format, PictureSink& sink) {
+  switch (format) {
+    case FileFormat::Bmp: return detail::ReadBmp(path, sink);
+    case FileFormat::Jpeg: return detail::ReadJpeg(path, sink);
+    case FileFormat::Png: return detail::ReadPng(path, sink);
+    case FileFormat::Tiff: return detail::ReadTiff(path, sink);
+  }
+  detail::FailRead(path, "unknown picture format");
+}
+
+void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& picture) {
+  if (format == FileFormat::Tiff) detail::FailWrite(path, "TIFF files are not written");
+  if (!picture.pixels || picture.width == 0 || picture.height == 0 ||
+      picture.stride < size_t(picture.width) * 4)
+    detail::FailWrite(path, "empty picture");
+  if (picture.width > kMaxSide || picture.height > kMaxSide ||
+      uint64_t(picture.width) * picture.height > kMaxPixels)
+    detail::FailWrite(path, "picture too large");
+  detail::OutFile out(path);
+  switch (format) {
+    case FileFormat::Bmp: detail::WriteBmp(path, out.get(), picture); break;
+    case FileFormat::Jpeg: detail::WriteJpeg(path, out.get(), picture); break;
+    case FileFormat::Png: detail::WritePng(path, out.get(), picture); break;
+    case FileFormat::Tiff: break;
+  }
+  out.Commit();
+}
+
+}  // namespace kestrum::codecs

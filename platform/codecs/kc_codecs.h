@@ -1,0 +1,93 @@
+// Picture file decoding and encoding over libpng, libjpeg-turbo, libtiff and
+// our own BMP reader/writer.
+//
+// Reading hands the decoded pixels to a caller-supplied sink, top row first:
+//   - 8-bit pictures (every BMP and JPEG, 8-bit and palette PNGs, every TIFF
+//     layout not listed below) as rows of 32-bit pixels B, G, R, X (X = 0),
+//     width x 4 bytes per row, the layout of the drawing surface;
+//   - high-precision pictures as rows of three floats R, G, B per pixel:
+//       * TIFF with 32-bit or 64-bit IEEE float samples, RGB (3 samples) or
+//         RGBA (4 samples): R, G, B as stored (64-bit narrowed to float),
+//         alpha dropped, values outside [0, 1] kept;
+//       * TIFF with 32/64-bit float grey (1 sample) or grey + alpha (2): the
+//         grey value in all three channels;
+//       * 16-bit unsigned PNG and TIFF (grey, grey + alpha, RGB, RGBA): each
+//         channel times 1.5259022e-5 (1 / 65535 in single precision).
+// Alpha is never applied to colours read from PNG, BMP and float/16-bit TIFF.
+//
+// Limits (checked from the header before anything is allocated): a picture
+// side may not exceed kMaxSide (32768) and its pixel count may not exceed
+// kMaxPixels (2^28, e.g. 16384 x 16384). Decoder working memory is bounded
+// too (libjpeg at 1 GiB, libpng's ancillary chunks at 8 MiB, libtiff's single
+// allocations at 512 MiB). Corrupt, truncated or hostile files are refused
+// with a PictureError; none crashes, hangs or allocates without bound.
+//
+// Writing takes 8-bit B, G, R, X rows (top row first) and writes a 24-bit
+// BMP, a JPEG at quality 100 with no chroma subsampling (4:4:4), or an 8-bit
+// RGB PNG without colour-management chunks. The file is written to a
+// temporary file beside the target and renamed over it only once complete:
+// a failed write leaves an existing file untouched and nothing behind.
+//
+// Errors are thrown as PictureError; its message names the file and the
+// reason ("cannot read heights.png: not a PNG file"). Every function may be
+// called from any thread; calls share no state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace kestrum::codecs {
+
+inline constexpr uint32_t kMaxSide = 32768;
+inline constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+class PictureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class FileFormat { Bmp, Jpeg, Png, Tiff };
+
+enum class PixelKind {
+  Bgrx8,   // 4 bytes per pixel: B, G, R, X
+  RgbF32,  // 3 floats per pixel: R, G, B
+};
+
+// Receives a decoded picture. Begin is called once, with the picture's size
+// (within the limits above) and pixel kind, before any row is asked for; Row
+// returns where row y (0 = top) goes: width x 4 bytes for Bgrx8, width x 3
+// floats for RgbF32. Rows may be asked for in any order and more than once;
+// a row's address must stay the same until ReadPicture returns.
+// A sink may throw from Begin (for example when it cannot allocate); the
+// exception passes through the decoder unchanged.
+class PictureSink {
+ public:
+  virtual void Begin(uint32_t width, uint32_t height, PixelKind kind) = 0;
+  virtual void* Row(uint32_t y) = 0;
+
+ protected:
+  ~PictureSink() = default;
+};
+
+// Decodes the file with the decoder for `format` (never sniffed from the
+// contents). Throws PictureError when the file cannot be opened, is not of
+// that format, is corrupt or truncated, or exceeds the limits.
+void ReadPicture(const std::string& path, FileFormat format, PictureSink& sink);
+
+// 8-bit picture to write: rows of B, G, R, X bytes, top row first, `stride`
+// bytes from one row to the next.
+struct Bgrx8View {
+  const uint8_t* pixels = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  size_t stride = 0;
+};
+
+// Writes the picture as `format` (Bmp, Jpeg or Png; Tiff is refused). Throws
+// PictureError naming the file when the folder is missing, the disk is full,
+// the size is outside the limits, or the encoder fails.
+void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& picture);
+
+}  // namespace kestrum::codecs

@@ -1,0 +1,65 @@
+// Shared pieces of the codec layer: error messages, the size limits, the
+// stdio file holder and the all-or-nothing output file. Internal to
+// platform/codecs; callers use kc_codecs.h.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/codecs/kc_codecs.h"
+
+namespace kestrum::codecs::detail {
+
+[[noreturn]] void FailRead(const std::string& path, const std::string& reason);
+[[noreturn]] void FailWrite(const std::string& path, const std::string& reason);
+
+// Throws "picture too large" (or "bad picture size" for a zero side) unless
+// width x height is within kMaxSide / kMaxPixels.
+void CheckReadSize(const std::string& path, uint64_t width, uint64_t height);
+
+// Owns a FILE* opened for reading; throws "cannot read P: <errno text>".
+class InFile {
+ public:
+  explicit InFile(const std::string& path);
+  ~InFile();
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  FILE* get() const { return file_; }
+  uint64_t size() const { return size_; }
+
+ private:
+  FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+// A temporary file in the target's folder; Commit() flushes, syncs and renames
+// it over the target. Destroyed without a successful Commit() it removes the
+// temporary file, so the target is either the complete new file or untouched.
+class OutFile {
+ public:
+  explicit OutFile(const std::string& path);
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  FILE* get() const { return file_; }
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  FILE* file_ = nullptr;
+};
+
+void ReadBmp(const std::string& path, PictureSink& sink);
+void ReadPng(const std::string& path, PictureSink& sink);
+void ReadJpeg(const std::string& path, PictureSink& sink);
+void ReadTiff(const std::string& path, PictureSink& sink);
+
+void WriteBmp(const std::string& path, FILE* out, const Bgrx8View& picture);
+void WritePng(const std::string& path, FILE* out, const Bgrx8View& picture);
+void WriteJpeg(const std::string& path, FILE* out, const Bgrx8View& picture);
+
+// 16-bit channel to float, the factor of the colour conversions (1 / 65535).
+inline constexpr float kU16ToF32 = 1.5259022e-5f;
+
+}  // namespace kestrum::codecs::detail

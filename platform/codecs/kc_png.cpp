@@ -1,0 +1,188 @@
+// PNG over libpng. libpng reports errors by calling our error function, which
+// records the message and longjmps back into the one small function that
+// called setjmp; no C++ object with a destructor lives in that function, and
+// the exception is thrown only after it returns.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/codecs/kc_internal.h"
+
+namespace kestrum::codecs::detail {
+namespace {
+
+struct PngState {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char message[256] = {};
+};
+
+void OnPngError(png_structp png, png_const_charp msg) {
+  auto* st = static_cast<PngState*>(png_get_error_ptr(png));
+  std::snprintf(st->message, sizeof st->message, "%s", msg ? msg : "PNG error");
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+std::string Reason(const char* msg) {
+  if (std::strstr(msg, "Not a PNG file") || std::strstr(msg, "PNG file corrupted by ASCII"))
+    return "not a PNG file";
+  if (std::strstr(msg, "Read Error") || std::strstr(msg, "EOF") || std::strstr(msg, "Not enough image data"))
+    return "truncated data";
+  if (std::strstr(msg, "exceeds user limit") || std::strstr(msg, "Image width is too large") ||
+      std::strstr(msg, "Image height is too large"))
+    return "picture too large";
+  return std::string("corrupt PNG data (") + msg + ")";
+}
+
+// Everything libpng does while reading, in steps the caller drives. Each step
+// is one setjmp scope with only trivially destructible locals.
+struct PngReadJob {
+  PngState st;
+  FILE* file = nullptr;
+  uint32_t width = 0, height = 0;
+  int bit_depth = 0, colour_type = 0, passes = 1;
+};
+
+bool PngReadHeader(PngReadJob* job) {
+  png_structp png = job->st.png;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, job->file);
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_chunk_cache_max(png, 128);
+  png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_read_info(png, job->st.info);
+  png_uint_32 w, h;
+  int interlace;
+  png_get_IHDR(png, job->st.info, &w, &h, &job->bit_depth, &job->colour_type, &interlace, nullptr, nullptr);
+  job->width = w;
+  job->height = h;
+  if (job->bit_depth == 16) {
+    // Native-endian 16-bit R, G, B (grey widened), alpha stripped.
+    png_set_swap(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+  } else {
+    png_set_expand(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  }
+  job->passes = png_set_interlace_handling(png);
+  png_read_update_info(png, job->st.info);
+  return true;
+}
+
+bool PngReadRows(PngReadJob* job, png_bytepp rows, uint32_t first, uint32_t count) {
+  if (setjmp(png_jmpbuf(job->st.png))) return false;
+  png_read_rows(job->st.png, rows + first, nullptr, count);
+  return true;
+}
+
+bool PngReadEnd(PngReadJob* job) {
+  if (setjmp(png_jmpbuf(job->st.png))) return false;
+  png_read_end(job->st.png, nullptr);
+  return true;
+}
+
+class PngReader {
+ public:
+  PngReader(const std::string& path, FILE* f) : path_(path) {
+    job_.file = f;
+    job_.st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job_.st, OnPngError, OnPngWarning);
+    if (!job_.st.png) FailRead(path, "out of memory");
+    job_.st.info = png_create_info_struct(job_.st.png);
+    if (!job_.st.info) FailRead(path, "out of memory");
+  }
+  ~PngReader() { png_destroy_read_struct(&job_.st.png, &job_.st.info, nullptr); }
+  PngReadJob& job() { return job_; }
+  void Check(bool ok) {
+    if (!ok) FailRead(path_, Reason(job_.st.message));
+  }
+
+ private:
+  std::string path_;
+  PngReadJob job_;
+};
+
+// 16-bit R, G, B rows to float rows.
+void WidenRow(const uint16_t* src, float* dst, uint32_t width) {
+  for (size_t i = 0; i < size_t(width) * 3; ++i) dst[i] = float(src[i]) * kU16ToF32;
+}
+
+struct PngWriteJob {
+  PngState st;
+  FILE* file = nullptr;
+  const Bgrx8View* picture = nullptr;
+};
+
+bool PngWriteAll(PngWriteJob* job) {
+  png_structp png = job->st.png;
+  if (setjmp(png_jmpbuf(png))) return false;
+  const Bgrx8View& p = *job->picture;
+  png_init_io(png, job->file);
+  png_set_IHDR(png, job->st.info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, job->st.info);
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.pixels + size_t(y) * p.stride);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+void ReadPng(const std::string& path, PictureSink& sink) {
+  InFile in(path);
+  PngReader reader(path, in.get());
+  PngReadJob& job = reader.job();
+  reader.Check(PngReadHeader(&job));
+  CheckReadSize(path, job.width, job.height);
+  const uint32_t w = job.width, h = job.height;
+  if (job.bit_depth == 16) {
+    sink.Begin(w, h, PixelKind::RgbF32);
+    if (job.passes == 1) {
+      std::vector<uint16_t> row(size_t(w) * 3);
+      png_bytep rp = reinterpret_cast<png_bytep>(row.data());
+      for (uint32_t y = 0; y < h; ++y) {
+        reader.Check(PngReadRows(&job, &rp, 0, 1));
+        WidenRow(row.data(), static_cast<float*>(sink.Row(y)), w);
+      }
+    } else {
+      // Interlaced: every pass revisits the rows, so the whole picture stays.
+      std::vector<uint16_t> all(size_t(w) * 3 * h);
+      std::vector<png_bytep> rows(h);
+      for (uint32_t y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(&all[size_t(y) * w * 3]);
+      for (int pass = 0; pass < job.passes; ++pass) reader.Check(PngReadRows(&job, rows.data(), 0, h));
+      for (uint32_t y = 0; y < h; ++y) WidenRow(&all[size_t(y) * w * 3], static_cast<float*>(sink.Row(y)), w);
+    }
+  } else {
+    sink.Begin(w, h, PixelKind::Bgrx8);
+    std::vector<png_bytep> rows(h);
+    for (uint32_t y = 0; y < h; ++y) rows[y] = static_cast<png_bytep>(sink.Row(y));
+    if (job.passes > 1)  // later passes combine with what earlier ones left
+      for (uint32_t y = 0; y < h; ++y) std::memset(rows[y], 0, size_t(w) * 4);
+    for (int pass = 0; pass < job.passes; ++pass) reader.Check(PngReadRows(&job, rows.data(), 0, h));
+  }
+  reader.Check(PngReadEnd(&job));
+}
+
+void WritePng(const std::string& path, FILE* out, const Bgrx8View& picture) {
+  PngWriteJob job;
+  job.file = out;
+  job.picture = &picture;
+  job.st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.st, OnPngError, OnPngWarning);
+  if (job.st.png) job.st.info = png_create_info_struct(job.st.png);
+  const bool ok = job.st.info && PngWriteAll(&job);
+  png_destroy_write_struct(&job.st.png, &job.st.info);
+  if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
+}
+
+}  // namespace kestrum::codecs::detail

@@ -1,0 +1,268 @@
+// TIFF over libtiff. Float (32/64-bit IEEE) and 16-bit unsigned grey or RGB
+// pictures are read sample by sample (strips through scanlines, tiles whole,
+// contiguous or separate planes) into float rows; every other layout goes
+// through libtiff's RGBA reader into 8-bit rows. libtiff's messages are
+// collected by a handler installed per file instead of being printed.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/codecs/kc_internal.h"
+
+namespace kestrum::codecs::detail {
+namespace {
+
+constexpr tmsize_t kTiffMemoryLimit = tmsize_t(512) << 20;
+constexpr uint64_t kMaxBlockBytes = uint64_t(256) << 20;
+constexpr uint64_t kRgbaBandBytes = uint64_t(64) << 20;
+
+struct TiffMessages {
+  std::string first_error;
+};
+
+int OnTiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* m = static_cast<TiffMessages*>(user);
+  if (m->first_error.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    m->first_error = text;
+    if (m->first_error.empty() && module) m->first_error = module;
+  }
+  return 1;
+}
+
+int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Handlers outside any open file (none should fire) must not print either.
+void SilenceGlobalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+class TiffFile {
+ public:
+  TiffFile(const std::string& path) : path_(path) {
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) FailRead(path, "out of memory");
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMemoryLimit);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, OnTiffError, &messages_);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, OnTiffWarning, &messages_);
+    tif_ = TIFFOpenExt(path.c_str(), "r", opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif_) {
+      const std::string& m = messages_.first_error;
+      if (m.find("Not a TIFF") != std::string::npos || m.find("Cannot read TIFF header") != std::string::npos ||
+          m.find("bad magic") != std::string::npos)
+        FailRead(path, "not a TIFF file");
+      Fail("corrupt TIFF");
+    }
+  }
+  ~TiffFile() {
+    if (tif_) TIFFClose(tif_);
+  }
+  TIFF* get() const { return tif_; }
+  [[noreturn]] void Fail(const std::string& what) {
+    const std::string& m = messages_.first_error;
+    if (m.find("beyond the limit") != std::string::npos) FailRead(path_, "picture too large for memory");
+    FailRead(path_, m.empty() ? what : what + " (" + m + ")");
+  }
+
+ private:
+  std::string path_;
+  TiffMessages messages_;
+  TIFF* tif_ = nullptr;
+};
+
+enum class SampleType { F32, F64, U16 };
+
+struct Layout {
+  uint32_t width = 0, height = 0;
+  uint16_t spp = 1;
+  bool separate = false;
+  bool grey = false;
+  SampleType type = SampleType::F32;
+  uint32_t bytes = 4;  // per sample
+};
+
+float SampleAt(SampleType type, const uint8_t* p) {
+  switch (type) {
+    case SampleType::F32: {
+      float v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case SampleType::F64: {
+      double v;
+      std::memcpy(&v, p, 8);
+      return float(v);
+    }
+    case SampleType::U16: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return float(v) * kU16ToF32;
+    }
+  }
+  return 0.0f;
+}
+
+// Stores n pixels of row segment `src` (all samples when plane < 0, else the
+// one sample `plane`) into the float RGB row `dst` starting at column x0.
+void PutSegment(const Layout& L, float* dst, uint32_t x0, uint32_t n, int plane, const uint8_t* src) {
+  float* out = dst + size_t(x0) * 3;
+  if (plane < 0) {
+    const size_t step = size_t(L.spp) * L.bytes;
+    for (uint32_t i = 0; i < n; ++i, src += step) {
+      if (L.grey) {
+        out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = SampleAt(L.type, src);
+      } else {
+        for (int c = 0; c < 3; ++c) out[i * 3 + c] = SampleAt(L.type, src + size_t(c) * L.bytes);
+      }
+    }
+  } else if (L.grey ? plane == 0 : plane < 3) {
+    for (uint32_t i = 0; i < n; ++i, src += L.bytes) {
+      const float v = SampleAt(L.type, src);
+      if (L.grey) {
+        out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = v;
+      } else {
+        out[i * 3 + plane] = v;
+      }
+    }
+  }
+}
+
+void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
+  TIFF* t = file.get();
+  const uint32_t w = L.width, h = L.height;
+  const int planes = L.separate ? L.spp : 1;
+  const uint64_t pixel_bytes = uint64_t(L.separate ? 1 : L.spp) * L.bytes;
+  sink.Begin(w, h, PixelKind::RgbF32);
+  // Planes that are not read (alpha) leave nothing undefined behind.
+  for (uint32_t y = 0; y < h; ++y) std::memset(sink.Row(y), 0, size_t(w) * 3 * sizeof(float));
+  if (TIFFIsTiled(t)) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    const uint64_t need = uint64_t(tw) * th * pixel_bytes;
+    const tmsize_t size = TIFFTileSize(t);
+    if (tw == 0 || th == 0 || need > kMaxBlockBytes || size <= 0 || uint64_t(size) < need)
+      file.Fail("unsupported TIFF tiles");
+    std::vector<uint8_t> buf(static_cast<size_t>(size));
+    for (int p = 0; p < planes; ++p)
+      for (uint32_t ty = 0; ty < h; ty += th)
+        for (uint32_t tx = 0; tx < w; tx += tw) {
+          const uint32_t tile = TIFFComputeTile(t, tx, ty, 0, uint16_t(p));
+          if (TIFFReadEncodedTile(t, tile, buf.data(), size) < 0) file.Fail("corrupt TIFF data");
+          const uint32_t n = std::min(tw, w - tx);
+          for (uint32_t r = 0; r < th && ty + r < h; ++r)
+            PutSegment(L, static_cast<float*>(sink.Row(ty + r)), tx, n, L.separate ? p : -1,
+                       buf.data() + size_t(r) * tw * pixel_bytes);
+        }
+    return;
+  }
+  const tmsize_t size = TIFFScanlineSize(t);
+  if (size <= 0 || uint64_t(size) < w * pixel_bytes) file.Fail("corrupt TIFF layout");
+  std::vector<uint8_t> buf(static_cast<size_t>(size));
+  for (int p = 0; p < planes; ++p)
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(t, buf.data(), y, uint16_t(p)) < 0) file.Fail("corrupt TIFF data");
+      PutSegment(L, static_cast<float*>(sink.Row(y)), 0, w, L.separate ? p : -1, buf.data());
+    }
+}
+
+void ReadRgba(TiffFile& file, uint32_t w, uint32_t h, PictureSink& sink) {
+  TIFF* t = file.get();
+  char emsg[1024] = {};
+  if (!TIFFRGBAImageOK(t, emsg)) file.Fail(std::string("unsupported TIFF layout: ") + emsg);
+  TIFFRGBAImage img;
+  if (!TIFFRGBAImageBegin(&img, t, 0, emsg)) file.Fail(std::string("unsupported TIFF layout: ") + emsg);
+  struct End {
+    TIFFRGBAImage* img;
+    ~End() { TIFFRGBAImageEnd(img); }
+  } end{&img};
+  img.req_orientation = ORIENTATION_TOPLEFT;
+  // Bands of whole strips or tile rows when the file is stored top row
+  // first; any other orientation is flipped by libtiff as one band.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+  uint32_t band = h;
+  if (orientation == ORIENTATION_TOPLEFT) {
+    uint32_t unit = 0;
+    if (TIFFIsTiled(t)) {
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &unit);
+    } else {
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &unit);
+    }
+    const uint64_t rows_fit = std::max<uint64_t>(1, kRgbaBandBytes / (uint64_t(w) * 4));
+    band = uint32_t(std::clamp<uint64_t>(unit ? unit : h, 1, std::min<uint64_t>(h, rows_fit)));
+  }
+  std::vector<uint32_t> raster(size_t(w) * band);
+  sink.Begin(w, h, PixelKind::Bgrx8);
+  for (uint32_t y0 = 0; y0 < h; y0 += band) {
+    const uint32_t n = std::min(band, h - y0);
+    img.row_offset = int(y0);
+    img.col_offset = 0;
+    if (!TIFFRGBAImageGet(&img, raster.data(), w, n)) file.Fail("corrupt TIFF data");
+    for (uint32_t r = 0; r < n; ++r) {
+      auto* out = static_cast<uint8_t*>(sink.Row(y0 + r));
+      const uint32_t* src = &raster[size_t(r) * w];
+      for (uint32_t x = 0; x < w; ++x) {
+        out[x * 4 + 0] = uint8_t(TIFFGetB(src[x]));
+        out[x * 4 + 1] = uint8_t(TIFFGetG(src[x]));
+        out[x * 4 + 2] = uint8_t(TIFFGetR(src[x]));
+        out[x * 4 + 3] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ReadTiff(const std::string& path, PictureSink& sink) {
+  { InFile check(path); }  // the usual "no such file" message
+  SilenceGlobalHandlers();
+  TiffFile file(path);
+  TIFF* t = file.get();
+  uint32_t w = 0, h = 0;
+  if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h))
+    file.Fail("corrupt TIFF header");
+  CheckReadSize(path, w, h);
+
+  uint16_t bps = 1, spp = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, photometric = 0;
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  const bool has_photometric = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+
+  Layout L;
+  L.width = w;
+  L.height = h;
+  L.spp = spp;
+  L.separate = planar == PLANARCONFIG_SEPARATE;
+  const bool grey = (!has_photometric || photometric == PHOTOMETRIC_MINISBLACK) && (spp == 1 || spp == 2);
+  const bool rgb = has_photometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
+  bool precise = false;
+  if (format == SAMPLEFORMAT_IEEEFP && (bps == 32 || bps == 64)) {
+    L.type = bps == 32 ? SampleType::F32 : SampleType::F64;
+    precise = grey || rgb;
+  } else if (format == SAMPLEFORMAT_UINT && bps == 16) {
+    L.type = SampleType::U16;
+    precise = grey || rgb;
+  }
+  if (precise) {
+    L.grey = grey;
+    L.bytes = bps / 8;
+    ReadSamples(file, L, sink);
+  } else {
+    ReadRgba(file, w, h, sink);
+  }
+}
+
+}  // namespace kestrum::codecs::detail
