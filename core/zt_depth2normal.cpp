@@ -1,0 +1,192 @@
+// Height-to-normal conversion and the default hemisphere height field.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/zt_texture.h"
+#include "core/zt_texture_detail.h"
+#include "math/fm3d.h"
+
+using namespace zt_detail;
+
+_FM3DVEC3_F32* __Vec3GetTriangleNormal_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a,
+                                           const _FM3DVEC3_F32* b) {
+  return FM3DVec3Normalize_f32(out, FM3DVec3Cross_f32(out, a, b));
+}
+
+_FM3DVEC3_F32* __Vec3NormalToColor_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* n) {
+  *out = {n->x * 0.5f + 0.5f, n->y * 0.5f + 0.5f, n->z * 0.5f + 0.5f};
+  return out;
+}
+
+namespace {
+
+// The unit normal at (u, v): eight triangles fanned around the centre over
+// the neighbours radius r apart, their face normals averaged. The v offset
+// enters with its sign flipped, so the ring below runs counter-clockwise
+// seen from +z; the y of the result is negated on output.
+inline _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
+  const float um = u - r, up = u + r, vm = v - r, vp = v + r;
+  const float h_mm = k * SampleGry(src, um, vm);
+  const float h_0m = k * SampleGry(src, u, vm);
+  const float h_pm = k * SampleGry(src, up, vm);
+  const float h_m0 = k * SampleGry(src, um, v);
+  const float h_p0 = k * SampleGry(src, up, v);
+  const float h_mp = k * SampleGry(src, um, vp);
+  const float h_0p = k * SampleGry(src, u, vp);
+  const float h_pp = k * SampleGry(src, up, vp);
+  const float h_00 = k * SampleGry(src, u, v);
+  const float nr = -r, z = 0.0f;
+  // Ring: (0,-r) (-r,-r) (-r,0) (-r,+r) (0,+r) (+r,+r) (+r,0) (+r,-r), as (du, -dv, dh).
+  const _FM3DVEC3_F32 ring[8] = {
+      {z, -nr, h_0m - h_00}, {nr, -nr, h_mm - h_00}, {nr, -z, h_m0 - h_00}, {nr, -r, h_mp - h_00},
+      {z, -r, h_0p - h_00},  {r, -r, h_pp - h_00},   {r, -z, h_p0 - h_00},  {r, -nr, h_pm - h_00}};
+  _FM3DVEC3_F32 n[8];
+  for (int i = 0; i < 8; ++i) __Vec3GetTriangleNormal_f32(&n[i], &ring[i], &ring[(i + 1) & 7]);
+  _FM3DVEC3_F32 a, b, s, t;
+  FM3DVec3Add_f32(&s, FM3DVec3Add_f32(&a, &n[0], &n[1]), FM3DVec3Add_f32(&b, &n[2], &n[3]));
+  FM3DVec3Add_f32(&t, FM3DVec3Add_f32(&a, &n[4], &n[5]), FM3DVec3Add_f32(&b, &n[6], &n[7]));
+  _FM3DVEC3_F32 out;
+  FM3DVec3Normalize_f32(&out, FM3DVec3Add_f32(&out, &s, &t));
+  out.y = -out.y;
+  return out;
+}
+
+}  // namespace
+
+_FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
+                                                          _FM3DVEC3_F32* out, float height_scale,
+                                                          float radius, float u, float v) {
+  *out = NormalAt(source, height_scale, radius, u, v);
+  return out;
+}
+
+void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
+                                                _ZTAPP_TEXTURE2D* destination,
+                                                float height_scale, float radius, uint32_t first,
+                                                uint32_t count, uint32_t samples) {
+  const uint32_t g = samples == 0 ? 1 : std::min<uint32_t>(samples, 32);
+  const uint32_t w = destination->width, h = destination->height;
+  const uint64_t total = static_cast<uint64_t>(w) * h;
+  if (count == 0 || first >= total) return;
+  const uint64_t end = std::min<uint64_t>(total, static_cast<uint64_t>(first) + count);
+  const float inv_w = 1.0f / static_cast<float>(w);
+  const float inv_h = 1.0f / static_cast<float>(h);
+  const float half_su = 0.5f / (static_cast<float>(g) * static_cast<float>(w));
+  const float half_sv = 0.5f / (static_cast<float>(g) * static_cast<float>(h));
+  const float inv_g2 = 1.0f / static_cast<float>(g * g);
+  float* dst = reinterpret_cast<float*>(destination->pixels);
+  uint32_t x = static_cast<uint32_t>(first % w);
+  uint32_t y = static_cast<uint32_t>(first / w);
+  for (uint64_t i = first; i < end; ++i) {
+    const float u0 = static_cast<float>(x) * inv_w;
+    const float v0 = static_cast<float>(y) * inv_h;
+    _FM3DVEC3_F32 n;
+    if (g == 1) {
+      n = NormalAt(source, height_scale, radius, u0 + half_su, v0 + half_sv);
+    } else {
+      _FM3DVEC3_F32 sum{0.0f, 0.0f, 0.0f};
+      for (uint32_t b = 0; b < g; ++b) {
+        const float v = v0 + static_cast<float>(2 * b + 1) * half_sv;
+        for (uint32_t a = 0; a < g; ++a) {
+          const float u = u0 + static_cast<float>(2 * a + 1) * half_su;
+          const _FM3DVEC3_F32 s = NormalAt(source, height_scale, radius, u, v);
+          FM3DVec3Add_f32(&sum, &sum, &s);
+        }
+      }
+      sum = {sum.x * inv_g2, sum.y * inv_g2, sum.z * inv_g2};
+      FM3DVec3Normalize_f32(&n, &sum);
+    }
+    float* p = dst + i * 3;
+    p[0] = n.x * 0.5f + 0.5f;
+    p[1] = n.y * 0.5f + 0.5f;
+    p[2] = n.z * 0.5f + 0.5f;
+    if (++x == w) {
+      x = 0;
+      ++y;
+    }
+  }
+}
+
+int32_t ____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____(_ZTAPP_REN2D_THREAD_ITEM* item) {
+  const auto* job = static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job);
+  __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(job->source, job->destination, job->height_scale,
+                                             job->radius, item->first, item->count,
+                                             job->samples);
+  return 0;
+}
+
+int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
+                                          const _ZTAPP_TEXTURE2D* source, float height_scale,
+                                          float radius, uint32_t samples) {
+  if (!destination || !source) return -1;
+  _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, height_scale, radius, samples};
+  return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____,
+                                              &job, destination->width * destination->height);
+}
+
+// ---- hemisphere ------------------------------------------------------------------------
+
+float GetSphereNormal(_FM3DVEC3_F32* out, float x, float y) {
+  if (x * x + y * y > 1.0f) {
+    *out = {0.0f, 0.0f, 1.0f};
+    return 0.0f;
+  }
+  const float z = std::sqrt(1.0f - x * x - y * y);
+  *out = {x, y, z};
+  return z;
+}
+
+int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_depth,
+                                                        _ZTAPP_TEXTURE2D** out_normal,
+                                                        uint32_t size, uint32_t samples) {
+  _ZTAPP_TEXTURE2D* depth = ZTAppTexture2D_Create(nullptr, size, size, ZTAPP_TEXTURE2D_GRY_F32);
+  _ZTAPP_TEXTURE2D* normal = ZTAppTexture2D_Create(nullptr, size, size, ZTAPP_TEXTURE2D_RGB_F32);
+  if (!depth || !normal) {
+    // Size 0 or no memory: nothing is made, both slots say so.
+    ZTAppTexture2D_Release(depth);
+    ZTAppTexture2D_Release(normal);
+    if (out_depth) *out_depth = nullptr;
+    if (out_normal) *out_normal = nullptr;
+    return -1;
+  }
+  const uint32_t g = samples == 0 ? 1 : std::min<uint32_t>(samples, 16);
+  const float fg = static_cast<float>(g), fs = static_cast<float>(size);
+  const float g2 = static_cast<float>(g * g);
+  float* dp = reinterpret_cast<float*>(depth->pixels);
+  float* np = reinterpret_cast<float*>(normal->pixels);
+  for (uint32_t y = 0; y < size; ++y) {
+    for (uint32_t x = 0; x < size; ++x) {
+      _FM3DVEC3_F32 nsum{0.0f, 0.0f, 0.0f};
+      float dsum = 0.0f;
+      for (uint32_t b = 0; b < g; ++b) {
+        const float py = ((static_cast<float>(b) + 0.5f) / fg + static_cast<float>(y)) / fs * 2.0f - 1.0f;
+        for (uint32_t a = 0; a < g; ++a) {
+          const float px = ((static_cast<float>(a) + 0.5f) / fg + static_cast<float>(x)) / fs * 2.0f - 1.0f;
+          const float q = 1.0f - (px * px + py * py);
+          if (q >= 0.0f) {
+            const float z = std::sqrt(q);
+            nsum = {nsum.x + px, nsum.y + py, nsum.z + z};
+            dsum = dsum + z;
+          } else {
+            nsum = {nsum.x + 0.0f, nsum.y + 0.0f, nsum.z + 1.0f};
+          }
+        }
+      }
+      const size_t i = static_cast<size_t>(y) * size + x;
+      dp[i] = dsum / g2;
+      _FM3DVEC3_F32 n{nsum.x / g2, nsum.y / g2, nsum.z / g2};
+      FM3DVec3Normalize_f32(&n, &n);
+      _FM3DVEC3_F32 c;
+      __Vec3NormalToColor_f32(&c, &n);
+      np[i * 3 + 0] = c.x;
+      np[i * 3 + 1] = c.y;
+      np[i * 3 + 2] = c.z;
+    }
+  }
+  if (out_depth) *out_depth = depth;
+  else ZTAppTexture2D_Release(depth);
+  if (out_normal) *out_normal = normal;
+  else ZTAppTexture2D_Release(normal);
+  return 0;
+}
