@@ -1,0 +1,329 @@
+#include "rui/rui_valuecontrols.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kEps = RUI_RANGE_EPSILON;
+
+// Truncation toward zero to a signed 32-bit step index, saturating instead
+// of overflowing for positions far outside the range.
+int32_t TruncSteps(float x) {
+  if (!(x > -2147483648.0f)) return x != x ? 0 : INT32_MIN;
+  if (x >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(x);
+}
+
+// One axis of the value rule: the snapped and clamped candidate; true when
+// it differs from the current value (a NaN counts as different).
+bool AxisRule(float candidate, float min, float max, uint32_t n, uint32_t e, float* cur) {
+  const float c = RUI_SetVal_InRange_Safe(RUI_SnapValue(candidate, min, max, n, e), min, max);
+  if (c == *cur) return false;
+  *cur = c;
+  return true;
+}
+
+// Signed pixel distance moved along the track since last_pos.
+int32_t AxisDelta(uint32_t orientation, const _RUI_POINT& now, const _RUI_POINT& last) {
+  switch (orientation) {
+    case RUI_TBO_TOPTOBOTTOM: return now.y - last.y;
+    case RUI_TBO_RIGHTTOLEFT: return last.x - now.x;
+    case RUI_TBO_BOTTOMTOTOP: return last.y - now.y;
+    default: return now.x - last.x;
+  }
+}
+
+_RUI_VEC2D* CopyOut(_RUI_VEC2D* out, const _RUI_VEC2D& v) {
+  if (out) *out = v;
+  return out;
+}
+
+}  // namespace
+
+float RUI_SnapValue(float v, float min, float max, uint32_t n, uint32_t e) {
+  if (n == 0) return v;
+  const float t = (v - min) / (kEps + (max - min));
+  if (t != t) return v;
+  const float fn = static_cast<float>(n);
+  if (e != 0) {
+    const int32_t k = TruncSteps(t * fn + 0.5f);
+    return min + ((max - min) * static_cast<float>(k)) / fn;
+  }
+  int32_t k = TruncSteps(t * fn);
+  if (k == static_cast<int64_t>(n)) k = static_cast<int32_t>(n - 1);
+  return min + ((max - min) * (static_cast<float>(k) + 0.5f)) / fn;
+}
+
+// ---- track bar ------------------------------------------------------------------
+
+uint32_t TRUI_TrackBar::__GetClassID() { return RUI_CLASSID_TRACKBAR; }
+int32_t TRUI_TrackBar::__OnUnFocuse() { return 0; }
+
+float TRUI_TrackBar::GetVal01() const { return (val - min) / (max - min + kEps); }
+
+float TRUI_TrackBar::SetMin(float v) {
+  min = v;
+  if (v > max) max = v;
+  if (v > val) {
+    val = v;
+    RUI_Fire(on_change, this);
+  }
+  return val;
+}
+
+float TRUI_TrackBar::SetMax(float v) {
+  max = v;
+  if (v < min) min = v;
+  if (v < val) {
+    val = v;
+    RUI_Fire(on_change, this);
+  }
+  return val;
+}
+
+float TRUI_TrackBar::SetVal(float v) {
+  if (AxisRule(v, min, max, snap_count, snap_to_edge, &val)) RUI_Fire(on_change, this);
+  return val;
+}
+
+float TRUI_TrackBar::SetVal01(float t) { return SetVal(t * (max - min) + min); }
+
+float TRUI_TrackBar::SetDef(float v) {
+  def = v;
+  return v;
+}
+
+float TRUI_TrackBar::ResetDefault() { return SetVal(def); }
+
+unsigned TRUI_TrackBar::SetSnapCount(unsigned n) {
+  snap_count = n;
+  SetVal(val);
+  return n;
+}
+
+unsigned TRUI_TrackBar::SetSnapToEdge(unsigned e) {
+  snap_to_edge = e;
+  SetVal(val);
+  return e;
+}
+
+unsigned TRUI_TrackBar::SetAreaOffset(unsigned a) {
+  area_offset = a;
+  return a;
+}
+
+_RUI_TRACKBAR_ORIENT TRUI_TrackBar::SetOrientation(_RUI_TRACKBAR_ORIENT o) {
+  if (o <= RUI_TBO_BOTTOMTOTOP) orientation = o;
+  return orientation;
+}
+
+void TRUI_TrackBar::OnChange_Set(const _RUI_NOTIFYEVENT_STRUCT* e) { NotifyEvent_Struct_Set_Safe(&on_change, e); }
+
+_RUI_NOTIFYEVENT_STRUCT* TRUI_TrackBar::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const {
+  *e = on_change;
+  return e;
+}
+
+int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
+  const int32_t a = static_cast<int32_t>(area_offset);
+  switch (m->kind) {
+    case RUI_MSG_LBUTTONDOWN: {
+      if (m->keys & RUI_KEY_CTRL) {
+        drag_value = val;
+      } else {
+        _RUI_RECT r;
+        GetRectInPanel(&r);
+        int32_t pos, len;
+        switch (orientation) {
+          case RUI_TBO_TOPTOBOTTOM: pos = m->pos.y - r.top; len = r.bottom - r.top; break;
+          case RUI_TBO_RIGHTTOLEFT: pos = r.right - m->pos.x; len = r.right - r.left; break;
+          case RUI_TBO_BOTTOMTOTOP: pos = r.bottom - m->pos.y; len = r.bottom - r.top; break;
+          default: pos = m->pos.x - r.left; len = r.right - r.left; break;
+        }
+        const float usable = static_cast<float>(len - 2 * a);
+        const float v = static_cast<float>(pos - a) * (max - min) / (usable + kEps) + min;
+        drag_value = RUI_SetVal_InRange_Safe(v, min, max);
+        SetVal(drag_value);
+      }
+      dragging = 1;
+      last_pos = m->pos;
+      break;
+    }
+    case RUI_MSG_MBUTTONDOWN:
+      if (!dragging) ResetDefault();
+      break;
+    case RUI_MSG_LBUTTONUP:
+      dragging = 0;
+      break;
+    case RUI_MSG_MOUSEMOVE:
+      if (dragging) {
+        const int32_t d = AxisDelta(orientation, m->pos, last_pos);
+        const int64_t len = (orientation & 1) ? GetHeight() : GetWidth();
+        const float usable = static_cast<float>(len - 2 * a);
+        drag_value = RUI_SetVal_InRange_Safe(drag_value + static_cast<float>(d) * (max - min) / (usable + kEps), min, max);
+        SetVal(drag_value);
+        last_pos = m->pos;
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ---- XY controller --------------------------------------------------------------------
+
+uint32_t TRUI_XYController::__GetClassID() { return RUI_CLASSID_XYCONTROLLER; }
+int32_t TRUI_XYController::__OnUnFocuse() { return 0; }
+
+_RUI_VEC2D* TRUI_XYController::GetMin(_RUI_VEC2D* out) const { return CopyOut(out, min); }
+_RUI_VEC2D* TRUI_XYController::GetVal(_RUI_VEC2D* out) const { return CopyOut(out, val); }
+_RUI_VEC2D* TRUI_XYController::GetDef(_RUI_VEC2D* out) const { return CopyOut(out, def); }
+_RUI_VEC2D* TRUI_XYController::GetMax(_RUI_VEC2D* out) const { return CopyOut(out, max); }
+
+_RUI_VEC2D* TRUI_XYController::GetVal01(_RUI_VEC2D* out) const {
+  return CopyOut(out, {(val.x - min.x) / (max.x - min.x + kEps), (val.y - min.y) / (max.y - min.y + kEps)});
+}
+
+_RUI_VEC2D* TRUI_XYController::SetMin(float x, float y, _RUI_VEC2D* out) {
+  min = {x, y};
+  if (x > max.x) max.x = x;
+  if (y > max.y) max.y = y;
+  bool changed = false;
+  if (x > val.x) {
+    val.x = x;
+    changed = true;
+  }
+  if (y > val.y) {
+    val.y = y;
+    changed = true;
+  }
+  if (changed) RUI_Fire(on_change, this);
+  return CopyOut(out, val);
+}
+
+_RUI_VEC2D* TRUI_XYController::SetMax(float x, float y, _RUI_VEC2D* out) {
+  max = {x, y};
+  if (x < min.x) min.x = x;
+  if (y < min.y) min.y = y;
+  bool changed = false;
+  if (x < val.x) {
+    val.x = x;
+    changed = true;
+  }
+  if (y < val.y) {
+    val.y = y;
+    changed = true;
+  }
+  if (changed) RUI_Fire(on_change, this);
+  return CopyOut(out, val);
+}
+
+_RUI_VEC2D* TRUI_XYController::SetVal(float x, float y, _RUI_VEC2D* out) {
+  const bool cx = AxisRule(x, min.x, max.x, snap_count_x, snap_to_edge_x, &val.x);
+  const bool cy = AxisRule(y, min.y, max.y, snap_count_y, snap_to_edge_y, &val.y);
+  if (cx || cy) RUI_Fire(on_change, this);
+  return CopyOut(out, val);
+}
+
+_RUI_VEC2D* TRUI_XYController::SetVal01(float tx, float ty, _RUI_VEC2D* out) {
+  return SetVal(tx * (max.x - min.x) + min.x, ty * (max.y - min.y) + min.y, out);
+}
+
+_RUI_VEC2D* TRUI_XYController::SetDef(float x, float y, _RUI_VEC2D* out) {
+  def = {x, y};
+  return CopyOut(out, def);
+}
+
+_RUI_VEC2D* TRUI_XYController::ResetDefault(_RUI_VEC2D* out) { return SetVal(def.x, def.y, out); }
+
+unsigned TRUI_XYController::SetXFrequency(unsigned f) {
+  x_frequency = std::min(f, 1000u);
+  return x_frequency;
+}
+
+unsigned TRUI_XYController::SetYFrequency(unsigned f) {
+  y_frequency = std::min(f, 1000u);
+  return y_frequency;
+}
+
+unsigned TRUI_XYController::SetAreaOffset(unsigned a) {
+  area_offset = a;
+  return a;
+}
+
+unsigned TRUI_XYController::SetSnapCount_X(unsigned n) {
+  snap_count_x = n;
+  SetVal(val.x, val.y, nullptr);
+  return n;
+}
+
+unsigned TRUI_XYController::SetSnapCount_Y(unsigned n) {
+  snap_count_y = n;
+  SetVal(val.x, val.y, nullptr);
+  return n;
+}
+
+unsigned TRUI_XYController::SetSnapToEdge_X(unsigned e) {
+  snap_to_edge_x = e;
+  SetVal(val.x, val.y, nullptr);
+  return e;
+}
+
+unsigned TRUI_XYController::SetSnapToEdge_Y(unsigned e) {
+  snap_to_edge_y = e;
+  SetVal(val.x, val.y, nullptr);
+  return e;
+}
+
+void TRUI_XYController::OnChange_Set(const _RUI_NOTIFYEVENT_STRUCT* e) { NotifyEvent_Struct_Set_Safe(&on_change, e); }
+
+_RUI_NOTIFYEVENT_STRUCT* TRUI_XYController::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const {
+  *e = on_change;
+  return e;
+}
+
+int32_t TRUI_XYController::__ProcMessage(const _RUI_MESSAGE* m) {
+  const int32_t a = static_cast<int32_t>(area_offset);
+  switch (m->kind) {
+    case RUI_MSG_LBUTTONDOWN:
+      if (m->keys & RUI_KEY_CTRL) {
+        drag_value = val;
+      } else {
+        _RUI_RECT r;
+        GetRectInPanel(&r);
+        const float ux = static_cast<float>(r.right - r.left - 2 * a);
+        const float uy = static_cast<float>(r.bottom - r.top - 2 * a);
+        drag_value.x = RUI_SetVal_InRange_Safe(
+            (max.x - min.x) * static_cast<float>(m->pos.x - a - r.left) / (ux + kEps) + min.x, min.x, max.x);
+        drag_value.y = RUI_SetVal_InRange_Safe(
+            (max.y - min.y) * static_cast<float>(m->pos.y - a - r.top) / (uy + kEps) + min.y, min.y, max.y);
+        SetVal(drag_value.x, drag_value.y, nullptr);
+      }
+      dragging = 1;
+      last_pos = m->pos;
+      break;
+    case RUI_MSG_MBUTTONDOWN:
+      if (!dragging) SetVal(def.x, def.y, nullptr);
+      break;
+    case RUI_MSG_LBUTTONUP:
+      dragging = 0;
+      break;
+    case RUI_MSG_MOUSEMOVE:
+      if (dragging) {
+        const float ux = static_cast<float>(static_cast<int64_t>(GetWidth()) - 2 * a);
+        const float uy = static_cast<float>(static_cast<int64_t>(GetHeight()) - 2 * a);
+        drag_value.x = RUI_SetVal_InRange_Safe(
+            drag_value.x + (max.x - min.x) * static_cast<float>(m->pos.x - last_pos.x) / (ux + kEps), min.x, max.x);
+        drag_value.y = RUI_SetVal_InRange_Safe(
+            drag_value.y + (max.y - min.y) * static_cast<float>(m->pos.y - last_pos.y) / (uy + kEps), min.y, max.y);
+        SetVal(drag_value.x, drag_value.y, nullptr);
+        last_pos = m->pos;
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
