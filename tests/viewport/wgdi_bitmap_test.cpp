@@ -1,0 +1,192 @@
+// The WGDI bitmap surface: memory layout, creation fill, resizing, object
+// ownership, copies to DCs and windows, and drawing reaching the pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/draw/kdraw_window.h"
+#include "viewport/wgdi_bitmap.h"
+
+namespace {
+
+uint32_t rgb_at(WGDI_HBITMAP s, uint32_t x, uint32_t y) { return *WGDI_Bitmap_Pixels(s, x, y) & 0x00FFFFFF; }
+
+// Writes a distinct value into every pixel of the current size.
+void paint_pattern(WGDI_HBITMAP s) {
+  for (uint32_t y = 0; y < WGDI_Bitmap_GetHeight(s); ++y)
+    for (uint32_t x = 0; x < WGDI_Bitmap_GetWidth(s); ++x) *WGDI_Bitmap_Pixels(s, x, y) = (y << 12) | x;
+}
+
+TEST(WgdiBitmap, CreationFillSwapsRedAndBlueAndRowsAreContiguous) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(3, 2, 0x00112233);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(*s, 0x00010028u);  // the handle is the address of the tag
+  _WGDI_BITMAP_RES* res = WGB__GetResource(s);
+  EXPECT_EQ(&res->tag, s);
+  EXPECT_EQ(res->capacity_width, 3u);
+  EXPECT_EQ(res->capacity_height, 2u);
+  EXPECT_EQ(WGDI_Bitmap_GetWidth(s), 3u);
+  EXPECT_EQ(WGDI_Bitmap_GetHeight(s), 2u);
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 3; ++x) {
+      EXPECT_EQ(*WGDI_Bitmap_Pixels(s, x, y), 0x00332211u);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(WGDI_Bitmap_Pixels(s, x, y));
+      EXPECT_EQ(bytes[0], 0x11);  // blue
+      EXPECT_EQ(bytes[1], 0x22);  // green
+      EXPECT_EQ(bytes[2], 0x33);  // red
+      EXPECT_EQ(bytes[3], 0x00);
+    }
+  }
+  const auto* row0 = reinterpret_cast<const char*>(WGDI_Bitmap_ScanLine(s, 0));
+  const auto* row1 = reinterpret_cast<const char*>(WGDI_Bitmap_ScanLine(s, 1));
+  EXPECT_EQ(row1 - row0, 12);
+  EXPECT_EQ(WGDI_Bitmap_Pixels(s, 2, 1), WGDI_Bitmap_ScanLine(s, 1) + 2);
+  EXPECT_EQ(WGDI_Bitmap_GetDC(s), WGB_Bitmap_GetDC(s));
+  WGDI_Bitmap_Release(s);
+}
+
+TEST(WgdiBitmap, ZeroSizedSurfaceAndNullReleaseAreHarmless) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(0, 0, 0x123456);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(WGDI_Bitmap_GetWidth(s), 0u);
+  EXPECT_EQ(WGDI_Bitmap_Rectangle(s, 0, 0, 5, 5), 0);  // nothing to draw on
+  WGDI_Bitmap_Release(s);
+  WGDI_Bitmap_Release(nullptr);
+}
+
+TEST(WgdiBitmap, ShrinkKeepsPixelsAndStride) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(800, 600, 0);
+  paint_pattern(s);
+  uint32_t* const row1 = WGDI_Bitmap_ScanLine(s, 1);
+  WGDI_Bitmap_SetSize(s, 400, 300, 0x00FFFFFF);
+  _WGDI_BITMAP_RES* res = WGB__GetResource(s);
+  EXPECT_EQ(WGDI_Bitmap_GetWidth(s), 400u);
+  EXPECT_EQ(WGDI_Bitmap_GetHeight(s), 300u);
+  EXPECT_EQ(res->capacity_width, 800u);
+  EXPECT_EQ(res->capacity_height, 600u);
+  EXPECT_EQ(WGDI_Bitmap_ScanLine(s, 1), row1);
+  EXPECT_EQ(WGDI_Bitmap_ScanLine(s, 1) - WGDI_Bitmap_ScanLine(s, 0), 800);
+  EXPECT_EQ(*WGDI_Bitmap_Pixels(s, 799, 599), (599u << 12) | 799u);  // untouched beyond the size
+
+  // A copy transfers the current 400 x 300 only.
+  WGDI_HBITMAP target = WGDI_Bitmap_Create_BkClr(1000, 1000, 0x000000FF);
+  EXPECT_EQ(WGDI_Bitmap_DrawOnDC(s, 0, 0, WGDI_Bitmap_GetDC(target)), 1);
+  EXPECT_EQ(*WGDI_Bitmap_Pixels(target, 399, 299), (299u << 12) | 399u);
+  EXPECT_EQ(*WGDI_Bitmap_Pixels(target, 400, 10), 0x00FF0000u);
+  EXPECT_EQ(*WGDI_Bitmap_Pixels(target, 10, 300), 0x00FF0000u);
+  WGDI_Bitmap_Release(target);
+  WGDI_Bitmap_Release(s);
+}
+
+TEST(WgdiBitmap, GrowthReallocatesAtExactlyTheNewSizeAndKeepsTheOldPicture) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(800, 600, 0);
+  paint_pattern(s);
+  WGDI_Bitmap_SetSize(s, 1000, 400, 0x00332211);
+  _WGDI_BITMAP_RES* res = WGB__GetResource(s);
+  EXPECT_EQ(*s, 0x00010028u);
+  EXPECT_EQ(res->capacity_width, 1000u);
+  EXPECT_EQ(res->capacity_height, 400u);
+  EXPECT_EQ(WGDI_Bitmap_GetWidth(s), 1000u);
+  EXPECT_EQ(WGDI_Bitmap_GetHeight(s), 400u);
+  EXPECT_EQ(WGDI_Bitmap_ScanLine(s, 1) - WGDI_Bitmap_ScanLine(s, 0), 1000);
+  for (uint32_t y : {0u, 123u, 399u}) {
+    for (uint32_t x : {0u, 456u, 799u}) EXPECT_EQ(*WGDI_Bitmap_Pixels(s, x, y), (y << 12) | x) << x << "," << y;
+    for (uint32_t x : {800u, 999u}) EXPECT_EQ(*WGDI_Bitmap_Pixels(s, x, y), 0x00112233u) << x << "," << y;
+  }
+  // Still drawable after the rebuild.
+  EXPECT_EQ(WGDI_Bitmap_Rectangle(s, 900, 300, 910, 310), 1);
+  EXPECT_EQ(rgb_at(s, 900, 300), 0x000000u);
+  WGDI_Bitmap_Release(s);
+}
+
+TEST(WgdiBitmap, GrowthFromCurrentSizeCopiesOnlyTheCurrentPicture) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(20, 20, 0x0000FF00);
+  WGDI_Bitmap_SetSize(s, 10, 10, 0);  // shrink: capacity stays 20 x 20
+  WGDI_Bitmap_SetSize(s, 30, 5, 0x000000FF);
+  EXPECT_EQ(WGB__GetResource(s)->capacity_width, 30u);
+  EXPECT_EQ(rgb_at(s, 9, 4), 0x00FF00u);
+  EXPECT_EQ(rgb_at(s, 10, 4), 0xFF0000u);  // beyond the old current width: fill colour
+  WGDI_Bitmap_Release(s);
+}
+
+TEST(WgdiBitmap, SettingAnObjectDeletesTheOneItReplaces) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(8, 8, 0);
+  const int base = KDraw_LiveObjectCount();
+  const _KDRAW_LOGPEN red{KDRAW_PS_SOLID, {1, 1}, 0x0000FF};
+  KDRAW_HPEN first = KDraw_CreatePen(&red);
+  WGDI_Bitmap_SetPen(s, first);  // replaces the stock pen, which stays
+  EXPECT_EQ(KDraw_LiveObjectCount(), base + 1);
+  WGDI_Bitmap_SetPen(s, KDraw_CreatePen(&red));
+  EXPECT_EQ(KDraw_LiveObjectCount(), base + 1);  // the first pen is gone
+  WGDI_Bitmap_SetBrush(s, KDraw_CreateSolidBrush(0x00FF00));
+  EXPECT_EQ(KDraw_LiveObjectCount(), base + 2);
+  WGDI_Bitmap_Release(s);  // the selected pen and brush die with the surface
+  EXPECT_EQ(KDraw_LiveObjectCount(), base);
+}
+
+TEST(WgdiBitmap, GrowthKeepsTheDrawingState) {
+  T_WGDI_Bitmap* bm = new T_WGDI_Bitmap(10, 10, 0);
+  bm->pen.color = 0x0000FF;
+  WGDI_Bitmap_SetPen(bm->surface, KDraw_CreatePen(&bm->pen));
+  WGDI_Bitmap_SetTextColor(bm->surface, 0x00FF00);
+  KDRAW_HDC before = WGDI_Bitmap_GetDC(bm->surface);
+  KDRAW_HGDIOBJ pen = KDraw_GetCurrentPen(before);
+  KDRAW_HGDIOBJ font = KDraw_GetCurrentFont(before);
+  WGDI_Bitmap_SetSize(bm->surface, 40, 40, 0);
+  KDRAW_HDC after = WGDI_Bitmap_GetDC(bm->surface);
+  EXPECT_EQ(KDraw_GetCurrentPen(after), pen);
+  EXPECT_EQ(KDraw_GetCurrentFont(after), font);
+  EXPECT_EQ(KDraw_GetTextColor(after), 0x00FF00u);
+  EXPECT_EQ(KDraw_GetBkMode(after), KDRAW_TRANSPARENT);
+  WGDI_Bitmap_MoveTo(bm->surface, 30, 35);
+  WGDI_Bitmap_LineTo(bm->surface, 39, 35);
+  EXPECT_EQ(rgb_at(bm->surface, 30, 35), 0xFF0000u);
+  WGDI_Bitmap_Release(bm->surface);
+  delete bm;
+}
+
+TEST(WgdiBitmap, DrawOnWndCopiesTheCurrentSizeThroughTheWindowsDC) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(50, 40, 0x00A0B0C0);
+  WGDI_Bitmap_SetSize(s, 20, 10, 0);
+  KDrawImageWindow wnd(30, 30);
+  EXPECT_EQ(WGDI_Bitmap_DrawOnWnd(s, 5, 5, &wnd), 1);
+  EXPECT_EQ(wnd.FramesShown(), 1);
+  EXPECT_EQ(wnd.Pixel(5, 5), 0xC0B0A0u);
+  EXPECT_EQ(wnd.Pixel(24, 14), 0xC0B0A0u);
+  EXPECT_EQ(wnd.Pixel(25, 14), 0u);
+  EXPECT_EQ(wnd.Pixel(24, 15), 0u);
+  EXPECT_EQ(wnd.Pixel(4, 5), 0u);
+  // A surface larger than the window is clipped by it.
+  WGDI_Bitmap_SetSize(s, 50, 40, 0);
+  EXPECT_EQ(WGDI_Bitmap_DrawOnWnd(s, -10, -10, &wnd), 1);
+  EXPECT_EQ(wnd.Pixel(29, 29), 0xC0B0A0u);
+  EXPECT_EQ(WGDI_Bitmap_DrawOnWnd(s, 0, 0, nullptr), 0);
+  WGDI_Bitmap_Release(s);
+}
+
+TEST(WgdiBitmap, WorkersWriteDistinctPixelsAndDrawingSeesThem) {
+  WGDI_HBITMAP s = WGDI_Bitmap_Create_BkClr(64, 64, 0);
+  std::vector<std::thread> workers;
+  for (uint32_t t = 0; t < 4; ++t)
+    workers.emplace_back([s, t] {
+      for (uint32_t y = t * 16; y < t * 16 + 16; ++y)
+        for (uint32_t x = 0; x < 64; ++x) *WGDI_Bitmap_Pixels(s, x, y) = KDraw_ColorToPixel(0x0000FF);
+    });
+  for (auto& w : workers) w.join();
+  // A copy of the directly written pixels through the DC, then a drawn shape over them.
+  WGDI_HBITMAP copy = WGDI_Bitmap_Create_BkClr(64, 64, 0);
+  WGDI_Bitmap_DrawOnDC(s, 0, 0, WGDI_Bitmap_GetDC(copy));
+  EXPECT_EQ(rgb_at(copy, 63, 63), 0xFF0000u);
+  const _KDRAW_RECT r{0, 0, 8, 8};
+  KDRAW_HBRUSH green = KDraw_CreateSolidBrush(0x00FF00);
+  WGDI_Bitmap_FillRect(s, green, &r);
+  KDraw_DeleteObject(green);
+  EXPECT_EQ(rgb_at(s, 7, 7), 0x00FF00u);
+  EXPECT_EQ(rgb_at(s, 8, 8), 0xFF0000u);
+  WGDI_Bitmap_Release(copy);
+  WGDI_Bitmap_Release(s);
+}
+
+}  // namespace
