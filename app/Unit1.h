@@ -1,0 +1,95 @@
+// The main window: menu bar, the settings column on the right and the
+// viewport filling the rest; it owns the renderer and the controller and turns
+// menu clicks, typed keys, wheel turns and viewport presses into controller
+// calls.
+//
+// Ownership: TFormMain owns the platform form (with its panels), the renderer
+// and the controller; the controller is destroyed before the renderer.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/ui/ui_window.h"
+
+class T_ZTD2NRenderer;
+class T_ZTD2NUserInterfaces;
+class TFormMain;
+
+// The settings column (built by the settings panel; black until then).
+class TPanel_Command {
+public:
+    TFormMain* main_form = nullptr;
+    kestrum::ui::Panel* window = nullptr;
+    void Paint();
+};
+
+// The viewport: painting is the controller's Display.
+class TPanel_Viewport {
+public:
+    TFormMain* main_form = nullptr;
+    kestrum::ui::Panel* window = nullptr;
+    void Paint();
+};
+
+// Menu entries that are not commands of the controller.
+enum : int { TFORMMAIN_MENU_EXIT = 1000 };
+
+class TFormMain {
+public:
+    std::unique_ptr<kestrum::ui::MainForm> form;  // the window with its menu
+    kestrum::ui::Menu* MainMenu_File = nullptr;
+    kestrum::ui::Menu* MainMenu_Viewport = nullptr;
+    kestrum::ui::Menu* MainMenu_Channels = nullptr;
+    kestrum::ui::Menu* MainMenu_Help = nullptr;
+
+    T_ZTD2NRenderer* renderer = nullptr;
+    T_ZTD2NUserInterfaces* controller = nullptr;
+    TPanel_Viewport* viewport_panel = nullptr;
+    TPanel_Command* command_panel = nullptr;
+
+    // Builds the designed window (caption "Kestrum", client 784 x 561,
+    // maximised) and its menu, runs FormCreate and CreateWnd, shows it.
+    TFormMain();
+    ~TFormMain();
+    TFormMain(const TFormMain&) = delete;
+    TFormMain& operator=(const TFormMain&) = delete;
+
+    void CreateWnd();
+    void FormCreate();
+    void MenuItem_ViewMode_NormalClick(int id);
+    void MenuItem_ViewportClick();
+    void FormKeyPress(uint32_t key);
+    void FormMouseWheel(int delta, int x, int y);
+    bool FormCloseQuery();
+    void FormDestroy();
+    void PanelViewport_MouseDown(int button, int x, int y);
+    void PanelCommand_MouseDown(int button, int x, int y);
+    void PanelCommand_MouseUp(int button, int x, int y);
+    void PanelCommand_MouseMove(int x, int y);
+    void PanelCommand_MouseLeave();
+
+private:
+    void BuildMenu();
+    TPanel_Viewport viewport_panel_;
+    TPanel_Command command_panel_;
+};
+
+extern TFormMain* FormMain;
+
+// Masks the floating-point exceptions invalid operation, denormal operand and
+// division by zero, so such operations give infinities and NaNs.
+void ZTApp_MaskFloatExceptions();
+
+// The "Viewport" menu's check marks for the renderer's state, as the pairs
+// (command, checked) for commands 5 to 18.
+struct ZTAppMenuCheck {
+    int id;
+    bool checked;
+};
+void ZTApp_ViewportMenuChecks(const T_ZTD2NRenderer& r, ZTAppMenuCheck out[14]);
+
+// The command of a typed character (either case), or 0; 'z' gives -1 (fit,
+// called directly), 'o' and 's' need ctrl.
+int ZTApp_KeyCommand(uint32_t key, bool ctrl);

@@ -1,0 +1,36 @@
+// Entry point of the desktop program: opens the display, creates the main
+// window, the About box and the (hidden) update form, and runs the main loop.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/Unit1.h"
+#include "app/Unit_About.h"
+#include "app/Unit_CheckForUpdate.h"
+#include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_window.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!kestrum::ui::AppInit(&argc, &argv, &error)) {
+        std::fprintf(stderr, "kestrum: %s\n", error.c_str());
+        return 1;
+    }
+    try {
+        FormMain = new TFormMain();
+        Form_About = new TForm_About();
+        Form_CheckForUpdate = new TForm_CheckForUpdate();
+        kestrum::ui::AppRun();
+    } catch (const std::exception& e) {
+        kestrum::ui::Dialogs().Message("Kestrum", e.what(), kestrum::ui::kMessageError);
+    } catch (...) {
+        kestrum::ui::Dialogs().Message("Kestrum", "", kestrum::ui::kMessageError);
+    }
+    delete Form_CheckForUpdate;
+    delete Form_About;
+    delete FormMain;
+    Form_CheckForUpdate = nullptr;
+    Form_About = nullptr;
+    FormMain = nullptr;
+    return 0;
+}

@@ -1,0 +1,252 @@
+#include "app/zt_d2n_ui.h"
+
+#include <string>
+
+#include "app/Unit_About.h"
+#include "app/zt_imageio_dialogs.h"
+#include "core/zt_texture.h"
+#include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_services.h"
+#include "renderer/zt_d2n_renderer.h"
+#include "viewport/vp2d3.h"
+#include "viewport/wgdi_bitmap.h"
+
+using kestrum::ui::Point;
+using kestrum::ui::Rect;
+using kestrum::ui::Services;
+
+namespace {
+
+std::string Utf8(const wchar_t* s) {
+    std::string out;
+    for (; s && *s; ++s) {
+        const uint32_t c = static_cast<uint32_t>(*s);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+uint32_t ZTAppDialogsYesNoCancel(const wchar_t* caption, const wchar_t* text) {
+    switch (kestrum::ui::Dialogs().YesNoCancel(Utf8(caption), Utf8(text))) {
+        case kestrum::ui::kAnswerYes: return 0;
+        case kestrum::ui::kAnswerNo: return 1;
+        case kestrum::ui::kAnswerCancel: return 2;
+        default: return 3;
+    }
+}
+
+int32_t ZTD2N__MiddlePanelX(uint32_t view_mode, double screen_width, int32_t x) {
+    if (view_mode != 3) return x;
+    const int32_t t = static_cast<int32_t>(screen_width) / 3;
+    if (t <= 0) return x;  // too narrow for three panels: the press stays
+    return t + x % t;
+}
+
+double ZTD2N__FitScale(uint32_t view_mode, double screen_width, double screen_height) {
+    double w = screen_width;
+    if (view_mode == 3) w = w / 3;
+    return screen_height > w ? screen_height / w * 1.3 : 1.3;
+}
+
+T_ZTD2NUserInterfaces* T_ZTD2NUserInterfaces::CreateNew(ZTAPP_HWND form, ZTAPP_HWND viewport_window,
+                                                        ZTAPP_HWND panel_window, T_ZTD2NRenderer* r) {
+    return new T_ZTD2NUserInterfaces(form, viewport_window, panel_window, r);
+}
+
+T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewport_window,
+                                             ZTAPP_HWND panel_window, T_ZTD2NRenderer* r)
+    : main_wnd(form),
+      viewport_wnd(viewport_window),
+      panel_wnd(panel_window),
+      viewport(nullptr),
+      renderer(r),
+      saved_count(0),
+      update_busy(0),
+      latest_version(0),
+      rui_host(nullptr),
+      rui_panel(nullptr) {
+    if (renderer) saved_count = renderer->render_count;
+
+    const Rect rc = Services().ClientRect(viewport_wnd);
+    viewport = new T_Viewport2D3_F64(VP2D3_Create_f64());
+    VP2D3_Screen_Set_f64(viewport->screen_view->camera_record, rc.right - rc.left,
+                         rc.bottom - rc.top, 0, 0);
+    // Until the first fit the picture fills one third of the viewport height.
+    VP2D3_Camera_Scl_Set_f64(viewport->camera_view->camera_record, 3, 3);
+
+    // The settings panel is built here once it exists.
+    Display();
+    update_busy = 0;
+    // The first update check starts here once it exists.
+}
+
+T_ZTD2NUserInterfaces::~T_ZTD2NUserInterfaces() {
+    VP2D3_Release_f64(viewport->camera_record);
+    delete viewport;
+}
+
+uint64_t T_ZTD2NUserInterfaces::GetVersion64() const {
+    return (uint64_t(1) << 48) | (uint64_t(0) << 32) | (uint64_t(0) << 16) | uint64_t(2);
+}
+
+void T_ZTD2NUserInterfaces::Display() {
+    // One surface for the whole process, large enough for every viewport size.
+    static T_WGDI_Bitmap* p_RenTar = nullptr;
+    if (!p_RenTar) {
+        const int w = Services().VirtualScreenWidth(), h = Services().VirtualScreenHeight();
+        p_RenTar = new T_WGDI_Bitmap(unsigned(w > 0 ? w : 1), unsigned(h > 0 ? h : 1), 0);
+    }
+    const Rect rc = Services().ClientRect(viewport_wnd);
+    _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
+    VP2D3_Screen_Set_f64(screen, rc.right - rc.left, rc.bottom - rc.top, 0, 0);
+    if (renderer) {
+        VP2D3_World_Set_f64(viewport->world_view->camera_record, 1, 1, 0, -0.5, -0.5);
+        renderer->Render_Viewport_Preview(p_RenTar, viewport);
+    } else {
+        T_WGDI_Bitmap* draw = p_RenTar->draw_view;
+        const _KDRAW_RECT all = {0, 0, int32_t(WGDI_Bitmap_GetWidth(draw->surface)) + 1,
+                                 int32_t(WGDI_Bitmap_GetHeight(draw->surface)) + 1};
+        WGDI_Bitmap_FillRect(draw->surface, static_cast<KDRAW_HBRUSH>(KDraw_GetStockObject(KDRAW_BLACK_BRUSH)),
+                             &all);
+    }
+    if (viewport_wnd) WGDI_Bitmap_DrawOnWnd(p_RenTar->surface, 0, 0, viewport_wnd);
+}
+
+void T_ZTD2NUserInterfaces::ViewportCameraReset() {
+    _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
+    const double s = ZTD2N__FitScale(renderer ? renderer->view_mode : 0, VP2D3_Screen_Size_Get_W_f64(screen),
+                                     VP2D3_Screen_Size_Get_H_f64(screen));
+    VP2D3_Camera_Set_f64(viewport->camera_view->camera_record, s, s, 0, 0, 0);
+    Display();
+}
+
+void T_ZTD2NUserInterfaces::ViewportMouseDown(int32_t x, int32_t y) {
+    auto& services = Services();
+    _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
+    _VP2D3_VIEWPORT_F64* camera = viewport->camera_view->camera_record;
+    x = ZTD2N__MiddlePanelX(renderer ? renderer->view_mode : 0, VP2D3_Screen_Size_Get_W_f64(screen), x);
+    const double k = 1.0 / VP2D3_Screen_Size_Get_H_f64(screen);
+    Point start = services.CursorPos();
+
+    // Pan: the picture follows the mouse pixel for pixel.
+    while (services.ButtonDown(kestrum::ui::kButtonLeft)) {
+        const Point cur = services.CursorPos();
+        if (cur == start) {
+            services.Idle();
+            continue;
+        }
+        VP2D3_Camera_DoPan_f64(camera, -(cur.x - start.x) * k, (cur.y - start.y) * k);
+        start = cur;
+        Display();
+    }
+    // Zoom about the press: down zooms in, up zooms out; the cursor goes back
+    // to where it was after every step, so the drag never runs out of screen.
+    while (services.ButtonDown(kestrum::ui::kButtonRight)) {
+        const Point cur = services.CursorPos();
+        if (cur == start) {
+            services.Idle();
+            continue;
+        }
+        const double f = (cur.y - start.y) * (-10) * k;
+        VP2D3_Camera_DoZoom_f64(camera, f, f, x, y);
+        services.SetCursorPos(start);
+        Display();
+    }
+}
+
+void T_ZTD2NUserInterfaces::ViewportMouseWheel(int32_t delta, int32_t, int32_t) {
+    auto& services = Services();
+    const Rect rc = services.ClientRect(viewport_wnd);
+    const Point p = services.ScreenToClient(viewport_wnd, services.CursorPos());
+    if (!(p.x > 0 && p.x < rc.right - rc.left) || !(p.y > 0 && p.y < rc.bottom - rc.top)) return;
+    _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
+    const int32_t x = ZTD2N__MiddlePanelX(renderer ? renderer->view_mode : 0,
+                                          VP2D3_Screen_Size_Get_W_f64(screen), p.x);
+    const double m = delta * -0.001;
+    VP2D3_Camera_DoZoom_f64(viewport->camera_view->camera_record, m, m, x, p.y);
+    Display();
+}
+
+uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
+    if (saved_count == renderer->render_count) return 1;
+    const uint32_t answer = ZTAppDialogsYesNoCancel(L"Kestrum", L"Do you want to save Normal?");
+    if (answer == 1) {
+        saved_count = renderer->render_count;
+        return 1;
+    }
+    if (answer != 0) return 0;
+    _ZTAPP_TEXTURE2D* texture = nullptr;
+    if (renderer->NormalTexture_Get(&texture) >= 0) {
+        if (ZTAppImageIO_DialogSaveFileW(texture) >= 0) saved_count = renderer->render_count;
+        ZTAppTexture2D_Release(texture);
+    }
+    // A cancelled save dialog keeps the program open.
+    return saved_count == renderer->render_count ? CanCloseApp() : 0;
+}
+
+void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
+    auto set_and_show = [this](uint32_t T_ZTD2NRenderer::*member, uint32_t value) {
+        renderer->*member = value;
+        Display();
+    };
+    switch (item) {
+        case ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT: {
+            _ZTAPP_TEXTURE2D* texture = nullptr;
+            if (ZTAppImageIO_DialogOpenFileW(&texture) >= 0) {
+                renderer->DepthTexture_Set(texture);
+                ZTAppTexture2D_Release(texture);
+                Display();
+            }
+            break;
+        }
+        case ZTD2N_UI_MENU_ITEM_SAVE_NORMAL: {
+            _ZTAPP_TEXTURE2D* texture = nullptr;
+            if (renderer->NormalTexture_Get(&texture) >= 0) {
+                if (ZTAppImageIO_DialogSaveFileW(texture) >= 0) saved_count = renderer->render_count;
+                ZTAppTexture2D_Release(texture);
+            }
+            break;
+        }
+        case ZTD2N_UI_MENU_ITEM_VIEW_HEIGHT: set_and_show(&T_ZTD2NRenderer::view_mode, 0); break;
+        case ZTD2N_UI_MENU_ITEM_VIEW_NORMAL: set_and_show(&T_ZTD2NRenderer::view_mode, 1); break;
+        case ZTD2N_UI_MENU_ITEM_VIEW_MATERIAL: set_and_show(&T_ZTD2NRenderer::view_mode, 2); break;
+        case ZTD2N_UI_MENU_ITEM_VIEW_ALL: set_and_show(&T_ZTD2NRenderer::view_mode, 3); break;
+        case ZTD2N_UI_MENU_ITEM_CHANNELS_RGB: set_and_show(&T_ZTD2NRenderer::channels, 7); break;
+        case ZTD2N_UI_MENU_ITEM_CHANNELS_R: set_and_show(&T_ZTD2NRenderer::channels, 1); break;
+        case ZTD2N_UI_MENU_ITEM_CHANNELS_G: set_and_show(&T_ZTD2NRenderer::channels, 2); break;
+        case ZTD2N_UI_MENU_ITEM_CHANNELS_B: set_and_show(&T_ZTD2NRenderer::channels, 4); break;
+        case ZTD2N_UI_MENU_ITEM_CHANNELS_RG: set_and_show(&T_ZTD2NRenderer::channels, 3); break;
+        case ZTD2N_UI_MENU_ITEM_CHANNELS_GB: set_and_show(&T_ZTD2NRenderer::channels, 6); break;
+        case ZTD2N_UI_MENU_ITEM_CHANNELS_BR: set_and_show(&T_ZTD2NRenderer::channels, 5); break;
+        // The toggles differ: mono and tiling test against 0, the filter against 1.
+        case ZTD2N_UI_MENU_ITEM_MONO: set_and_show(&T_ZTD2NRenderer::mono, renderer->mono == 0 ? 1 : 0); break;
+        case ZTD2N_UI_MENU_ITEM_TILE:
+            set_and_show(&T_ZTD2NRenderer::tiling, renderer->tiling == 0 ? 1 : 0);
+            break;
+        case ZTD2N_UI_MENU_ITEM_PIXEL_FILTER:
+            set_and_show(&T_ZTD2NRenderer::pixel_filter, renderer->pixel_filter == 1 ? 0 : 1);
+            break;
+        case ZTD2N_UI_MENU_ITEM_FIT_TO_SCREEN: ViewportCameraReset(); break;
+        case ZTD2N_UI_MENU_ITEM_ABOUT:
+            if (Form_About) Form_About->ShowModal();
+            break;
+        default:  // none, save material, exit, and the online commands (not built yet)
+            break;
+    }
+}

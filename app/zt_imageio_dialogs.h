@@ -1,0 +1,20 @@
+// The picture open and save dialogs: ask for a file name, then load a height
+// picture into a texture or save a texture (format by the name's extension).
+//
+// The dialogs come from the platform's replaceable dialog host, so tests
+// answer them; load and save errors (an unreadable file) pass through as
+// exceptions. Main thread only.
+#pragma once
+
+#include "core/zt_texture.h"
+
+// Filters of the two dialogs, in the "Name|patterns|..." form.
+extern const char* const ZTAPP_IMAGEIO_OPEN_FILTER;
+extern const char* const ZTAPP_IMAGEIO_SAVE_FILTER;
+
+// -1 when the user cancels or picks no name; else the result of
+// ZTAppImageIO_LoadFromFileW (0 and the new texture in *out).
+int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out);
+// -1 when the user cancels; else the result of ZTAppImageIO_SaveToFileW. The
+// texture stays the caller's.
+int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture);
