@@ -158,7 +158,10 @@ void ReadJpeg(const std::string& path, PictureSink& sink) {
   for (uint32_t y = 0; y < h; ++y) {
     auto* out = static_cast<uint8_t*>(sink.Row(y));
     reader.Check(JpegReadRow(&job, job.cmyk ? cmyk.data() : out));
-    if (!job.cmyk) continue;
+    if (!job.cmyk) {
+      for (uint32_t x = 0; x < w; ++x) out[x * 4 + 3] = 0;  // libjpeg fills X with 255
+      continue;
+    }
     // Adobe writes CMYK inverted (255 = no ink).
     for (uint32_t x = 0; x < w; ++x) {
       uint32_t k[4];

@@ -18,6 +18,7 @@ struct PngState {
   png_structp png = nullptr;
   png_infop info = nullptr;
   char message[256] = {};
+  char warning[256] = {};  // the last one; libpng explains some errors in a warning first
 };
 
 void OnPngError(png_structp png, png_const_charp msg) {
@@ -26,9 +27,15 @@ void OnPngError(png_structp png, png_const_charp msg) {
   png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+void OnPngWarning(png_structp png, png_const_charp msg) {
+  auto* st = static_cast<PngState*>(png_get_error_ptr(png));
+  std::snprintf(st->warning, sizeof st->warning, "%s", msg ? msg : "");
+}
 
-std::string Reason(const char* msg) {
+std::string Reason(const char* msg, const char* warning) {
+  if (std::strstr(msg, "Invalid IHDR") && (std::strstr(warning, "exceeds user limit") ||
+                                           std::strstr(warning, "too large")))
+    return "picture too large";
   if (std::strstr(msg, "Not a PNG file") || std::strstr(msg, "PNG file corrupted by ASCII"))
     return "not a PNG file";
   if (std::strstr(msg, "Read Error") || std::strstr(msg, "EOF") || std::strstr(msg, "Not enough image data"))
@@ -103,7 +110,7 @@ class PngReader {
   ~PngReader() { png_destroy_read_struct(&job_.st.png, &job_.st.info, nullptr); }
   PngReadJob& job() { return job_; }
   void Check(bool ok) {
-    if (!ok) FailRead(path_, Reason(job_.st.message));
+    if (!ok) FailRead(path_, Reason(job_.st.message, job_.st.warning));
   }
 
  private:
