@@ -156,7 +156,11 @@ int32_t RunWorker(void* arg) {
 }  // namespace
 
 int32_t __ZTAppTexture2D_Ren2D_MultiThread__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n) {
-  uint32_t workers = ZT_Thread_HardwareConcurrency();
+  return __ZTAppTexture2D_Ren2D_MultiThreadN__(fn, job, n, ZT_Thread_HardwareConcurrency());
+}
+
+int32_t __ZTAppTexture2D_Ren2D_MultiThreadN__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n,
+                                              uint32_t workers) {
   if (workers == 0) workers = 1;  // the platform could not tell
   auto* items = static_cast<_ZTAPP_REN2D_THREAD_ITEM*>(
       ZT_CAlloc(workers, sizeof(_ZTAPP_REN2D_THREAD_ITEM)));

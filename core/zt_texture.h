@@ -127,9 +127,9 @@ float* ZTAppTexture2D_Tex2D_Filter_f32(const _ZTAPP_TEXTURE2D* texture, float* o
 // ---------------------------------------------------------------------------
 
 // Builds an empty chain (release it first); returns the level count, or -1 for
-// a null chain or source. When a level cannot be made (allocation, or a byte
-// size beyond 32 bits) the chain keeps only the levels below it that were
-// computed, all from existing levels; a missing top leaves it empty (0).
+// a null chain or source (chain untouched). When a level cannot be made (no
+// memory, or a byte size beyond 32 bits, e.g. a 32768 x 32768 grey top) the
+// levels made so far are freed and -1 returns with the chain empty.
 int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
                                         const _ZTAPP_TEXTURE2D* source, uint32_t format);
 // Frees every level and zeroes the record; null ignored.
@@ -196,6 +196,9 @@ float* __Lerp2x2_RGB_u8__(float* out3, const uint8_t* c0, const uint8_t* c1, con
 // thread (sizes differ by at most one; one worker when the count is unknown);
 // returns 0 after every worker is joined.
 int32_t __ZTAppTexture2D_Ren2D_MultiThread__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n);
+// The same with an explicit worker count (0 runs one worker).
+int32_t __ZTAppTexture2D_Ren2D_MultiThreadN__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n,
+                                              uint32_t workers);
 // Splits n pixels over workers: item i gets first/count (job left untouched).
 void __ZTAppTexture2D_Ren2D_Split__(_ZTAPP_REN2D_THREAD_ITEM* items, uint32_t workers,
                                     uint32_t n);

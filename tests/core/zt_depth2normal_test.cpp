@@ -1,0 +1,185 @@
+// Height-to-normal conversion and the hemisphere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/zt_texture.h"
+#include "math/fm3d.h"
+
+namespace {
+
+struct TexDeleter {
+  void operator()(_ZTAPP_TEXTURE2D* t) const { ZTAppTexture2D_Release(t); }
+};
+using Tex = std::unique_ptr<_ZTAPP_TEXTURE2D, TexDeleter>;
+
+const float* F(const _ZTAPP_TEXTURE2D* t) { return reinterpret_cast<const float*>(t->pixels); }
+const float* Px(const Tex& t, uint32_t x, uint32_t y) { return F(t.get()) + (y * t->width + x) * 3; }
+
+Tex HeightField(uint32_t w, uint32_t h, const std::function<float(uint32_t, uint32_t)>& f) {
+  Tex t(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_GRY_F32));
+  float* p = reinterpret_cast<float*>(t->pixels);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) p[y * w + x] = f(x, y);
+  return t;
+}
+
+Tex Normals(const Tex& heights, uint32_t w, uint32_t h, float scale, float radius,
+            uint32_t samples) {
+  Tex n(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_F32));
+  EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(n.get(), heights.get(), scale, radius, samples), 0);
+  return n;
+}
+
+TEST(ZtDepth2Normal, ConstantFieldIsFlat) {
+  const Tex flat = HeightField(8, 8, [](uint32_t, uint32_t) { return 0.7f; });
+  const struct { float scale, radius; } cases[] = {{0.5f, 7.4297e-5f}, {10.0f, 0.125f}, {-3.0f, 1.0f}};
+  for (const auto& c : cases) {
+    const Tex n = Normals(flat, 16, 4, c.scale, c.radius, 1);
+    for (uint32_t i = 0; i < 16 * 4; ++i) {
+      EXPECT_EQ(F(n.get())[i * 3 + 0], 0.5f);
+      EXPECT_EQ(F(n.get())[i * 3 + 1], 0.5f);
+      EXPECT_NEAR(F(n.get())[i * 3 + 2], 1.0f, 1e-6f);
+    }
+  }
+}
+
+TEST(ZtDepth2Normal, SlopesTiltTheNormals) {
+  // h = u rises to the right: the normal leans left (R below 0.5), G stays 0.5.
+  const Tex ramp_u = HeightField(64, 64, [](uint32_t x, uint32_t) { return (x + 0.5f) / 64.0f; });
+  const Tex nu = Normals(ramp_u, 64, 64, 1.0f, 1.0f / 64.0f, 1);
+  for (uint32_t x = 8; x < 56; x += 8) {
+    EXPECT_LT(Px(nu, x, 10)[0], 0.5f);
+    EXPECT_NEAR(Px(nu, x, 10)[0], 0.5f - 0.5f / std::sqrt(2.0f), 1e-5f);  // 45 degrees
+    EXPECT_NEAR(Px(nu, x, 10)[1], 0.5f, 1e-6f);
+  }
+  // h rising with v (up the picture): G below 0.5, the surface faces down.
+  const Tex ramp_v = HeightField(64, 64, [](uint32_t, uint32_t y) { return y / 64.0f; });
+  const Tex nv = Normals(ramp_v, 64, 64, 2.0f, 1.0f / 64.0f, 1);
+  EXPECT_LT(Px(nv, 20, 30)[1], 0.5f);
+  EXPECT_NEAR(Px(nv, 20, 30)[0], 0.5f, 1e-6f);
+  // Radius 0: every cross product vanishes.
+  const Tex n0 = Normals(ramp_u, 4, 4, 1.0f, 0.0f, 1);
+  for (int i = 0; i < 4 * 4 * 3; ++i) EXPECT_EQ(F(n0.get())[i], 0.5f);
+}
+
+TEST(ZtDepth2Normal, NeighboursWrapAround) {
+  const Tex raised = HeightField(4, 4, [](uint32_t x, uint32_t) { return x == 0 ? 1.0f : 0.0f; });
+  const Tex n = Normals(raised, 4, 4, 1.0f, 0.25f, 1);
+  for (uint32_t y = 0; y < 4; ++y) {
+    EXPECT_LT(Px(n, 3, y)[0], 0.4f);  // the last column rises towards column 0
+    EXPECT_GT(Px(n, 1, y)[0], 0.6f);  // column 1 falls away from it
+    EXPECT_EQ(Px(n, 3, y)[0], 1.0f - Px(n, 1, y)[0]);
+    EXPECT_NEAR(Px(n, 2, y)[0], 0.5f, 1e-6f);
+  }
+}
+
+TEST(ZtDepth2Normal, SupersamplingGrid) {
+  const Tex bumps = HeightField(8, 8, [](uint32_t x, uint32_t y) {
+    return std::sin(x * 0.9f) * std::cos(y * 1.3f);
+  });
+  const Tex s0 = Normals(bumps, 8, 8, 0.5f, 0.1f, 0);
+  const Tex s1 = Normals(bumps, 8, 8, 0.5f, 0.1f, 1);
+  const Tex s2 = Normals(bumps, 8, 8, 0.5f, 0.1f, 2);
+  const Tex s32 = Normals(bumps, 4, 4, 0.5f, 0.1f, 32);
+  const Tex s40 = Normals(bumps, 4, 4, 0.5f, 0.1f, 40);
+  EXPECT_EQ(std::memcmp(s0->pixels, s1->pixels, 8 * 8 * 12), 0);
+  EXPECT_NE(std::memcmp(s1->pixels, s2->pixels, 8 * 8 * 12), 0);
+  EXPECT_EQ(std::memcmp(s32->pixels, s40->pixels, 4 * 4 * 12), 0);
+  for (int i = 0; i < 8 * 8; ++i) {  // still unit normals after averaging
+    const float* p = F(s2.get()) + i * 3;
+    const float x = p[0] * 2 - 1, y = p[1] * 2 - 1, z = p[2] * 2 - 1;
+    EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-5f);
+  }
+}
+
+TEST(ZtDepth2Normal, PixelsStayInTheirRange) {
+  const Tex flat = HeightField(2, 2, [](uint32_t, uint32_t) { return 0.0f; });
+  Tex n(ZTAppTexture2D_Create(nullptr, 4, 4, ZTAPP_TEXTURE2D_RGB_F32));
+  float* p = reinterpret_cast<float*>(n->pixels);
+  std::fill(p, p + 48, -1.0f);
+  __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(flat.get(), n.get(), 1.0f, 0.1f, 14, 100, 1);
+  __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(flat.get(), n.get(), 1.0f, 0.1f, 16, 5, 1);
+  __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(flat.get(), n.get(), 1.0f, 0.1f, 3, 0, 1);
+  for (int i = 0; i < 14 * 3; ++i) ASSERT_EQ(p[i], -1.0f);
+  for (int i = 14 * 3; i < 48; i += 3) EXPECT_EQ(p[i], 0.5f);
+
+  _FM3DVEC3_F32 v;
+  __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(flat.get(), &v, 1.0f, 0.1f, 0.3f, 0.6f);
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_NEAR(v.z, 1.0f, 1e-6f);
+  EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(nullptr, flat.get(), 1, 1, 1), -1);
+}
+
+TEST(ZtDepth2Normal, VectorHelpers) {
+  const _FM3DVEC3_F32 a{2, 0, 0}, b{0, 3, 0};
+  _FM3DVEC3_F32 n;
+  __Vec3GetTriangleNormal_f32(&n, &a, &b);
+  EXPECT_NEAR(n.z, 1.0f, 1e-7f);
+  __Vec3GetTriangleNormal_f32(&n, &a, &a);
+  EXPECT_EQ(n.x, 0.0f);
+  EXPECT_EQ(n.z, 0.0f);
+  const _FM3DVEC3_F32 m{-1, 0, 1};
+  __Vec3NormalToColor_f32(&n, &m);
+  EXPECT_EQ(n.x, 0.0f);
+  EXPECT_EQ(n.y, 0.5f);
+  EXPECT_EQ(n.z, 1.0f);
+
+  EXPECT_EQ(GetSphereNormal(&n, 0.6f, 0.0f), std::sqrt(1.0f - 0.6f * 0.6f));
+  EXPECT_EQ(n.x, 0.6f);
+  EXPECT_EQ(GetSphereNormal(&n, 0.8f, 0.8f), 0.0f);
+  EXPECT_EQ(n.z, 1.0f);
+}
+
+TEST(ZtHemisphere, DepthAndNormals) {
+  _ZTAPP_TEXTURE2D *d = nullptr, *nm = nullptr;
+  ASSERT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&d, &nm, 1024, 1), 0);
+  const Tex depth(d), normal(nm);
+  EXPECT_EQ(depth->format, ZTAPP_TEXTURE2D_GRY_F32);
+  EXPECT_EQ(normal->format, ZTAPP_TEXTURE2D_RGB_F32);
+  const float* dp = F(depth.get());
+  EXPECT_NEAR(dp[511 * 1024 + 511], std::sqrt(1.0 - 2.0 / (1024.0 * 1024.0)), 1e-7);
+  EXPECT_GT(dp[511 * 1024 + 511], 0.999998f);
+  for (uint32_t c : {0u, 1023u, 1023u * 1024u, 1024u * 1024u - 1u}) {
+    EXPECT_EQ(dp[c], 0.0f);
+    EXPECT_EQ(F(normal.get())[c * 3 + 0], 0.5f);
+    EXPECT_EQ(F(normal.get())[c * 3 + 1], 0.5f);
+    EXPECT_EQ(F(normal.get())[c * 3 + 2], 1.0f);
+  }
+  // Normals point away from the centre: left edge to the left, row 0 (the
+  // bottom of the picture) downwards.
+  EXPECT_LT(Px(normal, 2, 512)[0], 0.1f);
+  EXPECT_LT(Px(normal, 512, 2)[1], 0.1f);
+  EXPECT_GT(Px(normal, 512, 1021)[1], 0.9f);
+}
+
+TEST(ZtHemisphere, SupersamplingSlotsAndFailures) {
+  _ZTAPP_TEXTURE2D *d = nullptr, *n = nullptr;
+  ASSERT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&d, nullptr, 8, 40), 0);
+  const Tex d40(d);
+  ASSERT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&d, nullptr, 8, 16), 0);
+  const Tex d16(d);
+  EXPECT_EQ(std::memcmp(d40->pixels, d16->pixels, 8 * 8 * 4), 0);  // grid capped at 16
+  // The corner pixel straddles the circle: its depth is a partial average.
+  EXPECT_GT(F(d16.get())[9], 0.0f);
+  EXPECT_LT(F(d16.get())[9], 0.5f);
+
+  EXPECT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(nullptr, nullptr, 64, 2), 0);
+
+  _ZTAPP_TEXTURE2D* const sentinel = reinterpret_cast<_ZTAPP_TEXTURE2D*>(0x1);
+  d = n = sentinel;
+  EXPECT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&d, &n, 0, 1), -1);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(n, nullptr);
+  // Too large for byte_size: refused the same way, nothing written.
+  d = n = sentinel;
+  EXPECT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&d, &n, 40000, 1), -1);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(n, nullptr);
+}
+
+}  // namespace
