@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# End-to-end: the command-line converter on the built-in hemisphere and on real
+# picture files, its option checks, exit statuses and error messages, and the
+# viewport preview picture.
+# Usage: cli.sh BUILD_DIR SOURCE_DIR
+set -u
+BUILD=$(cd "$1" && pwd)
+CLI="$BUILD/kestrum-cli"
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+FAILS=0
+
+fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
+pass() { echo "ok: $*"; }
+
+# "r g b" of pixel (x, y) of a picture file, top row first.
+pix() { convert "$1" -crop "1x1+$2+$3" -depth 8 rgb:- | od -An -tu1 | tr -s ' ' | sed 's/^ //; s/ $//'; }
+size() { identify -format '%wx%h' "$1" 2>/dev/null; }
+colours() { identify -format '%k' "$1" 2>/dev/null; }
+
+# near "r g b" "R G B" tolerance: every channel within the tolerance.
+near() {
+  local a=($1) b=($2) i
+  [ ${#a[@]} -eq 3 ] || return 1
+  for i in 0 1 2; do
+    local d=$((a[i] - b[i]))
+    [ ${d#-} -le "$3" ] || return 1
+  done
+}
+expect_pix() {  # file x y "r g b" tolerance what
+  local got
+  got=$(pix "$1" "$2" "$3")
+  if near "$got" "$4" "$5"; then pass "$6 ($got)"; else fail "$6: pixel ($2, $3) is '$got', expected '$4' +-$5"; fi
+}
+# run STATUS what -- args...: runs the converter, checks its exit status.
+run() {
+  local want=$1 what=$2
+  shift 3
+  "$CLI" "$@" >"$T/stdout" 2>"$T/stderr"
+  local got=$?
+  if [ "$got" -eq "$want" ]; then pass "$what (exit $got)"; else
+    fail "$what: exit $got, expected $want; stderr: $(cat "$T/stderr")"
+  fi
+}
+expect_stderr() {  # pattern what
+  if grep -q -- "$1" "$T/stderr"; then pass "$2"; else fail "$2: stderr '$(cat "$T/stderr")' lacks '$1'"; fi
+}
+expect_absent() {
+  if [ -e "$1" ]; then fail "$2: $1 exists"; else pass "$2"; fi
+}
+
+[ -x "$CLI" ] || { echo "FAIL: $CLI not built"; exit 1; }
+
+# ---- help and version ------------------------------------------------------------
+run 0 "--version" -- --version
+[ "$(cat "$T/stdout")" = "1.0.0.2" ] && pass "version text" || fail "version text: '$(cat "$T/stdout")'"
+run 0 "--help" -- --help
+grep -q -- "--preview-out" "$T/stdout" && grep -q -- "--resolution" "$T/stdout" && pass "help text" ||
+  fail "help text lacks the options"
+
+# ---- the built-in hemisphere with the settings panel's start values ---------------
+run 0 "hemisphere" -- -o "$T/normal.png"
+[ "$(size "$T/normal.png")" = "512x512" ] && pass "default resolution 512" || fail "size $(size "$T/normal.png")"
+expect_pix "$T/normal.png" 0 0 "127 127 255" 0 "flat corner"
+expect_pix "$T/normal.png" 511 511 "127 127 255" 0 "flat corner (opposite)"
+expect_pix "$T/normal.png" 256 256 "127 127 255" 2 "hemisphere top is flat"
+# Normals face away from the centre: X to the right, Y up the picture.
+r=($(pix "$T/normal.png" 400 256)); [ "${r[0]}" -gt 160 ] && pass "right side faces right" || fail "right side ${r[*]}"
+r=($(pix "$T/normal.png" 112 256)); [ "${r[0]}" -lt 96 ] && pass "left side faces left" || fail "left side ${r[*]}"
+r=($(pix "$T/normal.png" 256 112)); [ "${r[1]}" -gt 160 ] && pass "top side faces up" || fail "top side ${r[*]}"
+r=($(pix "$T/normal.png" 256 400)); [ "${r[1]}" -lt 96 ] && pass "bottom side faces down" || fail "bottom side ${r[*]}"
+
+run 0 "resolution 6, jpeg" -- -o "$T/small.jpg" --resolution 6
+[ "$(size "$T/small.jpg")" = "64x64" ] && pass "64 x 64 jpeg" || fail "jpeg size $(size "$T/small.jpg")"
+run 0 "bmp with --opt=value" -- -o "$T/tiny.bmp" --resolution=0
+[ "$(size "$T/tiny.bmp")" = "1x1" ] && pass "1 x 1 bmp" || fail "bmp size $(size "$T/tiny.bmp")"
+run 0 "zero height" -- -o "$T/flat.png" --value 0 --resolution 5
+[ "$(colours "$T/flat.png")" = "1" ] && pass "zero height gives one colour" || fail "zero height: $(colours "$T/flat.png") colours"
+expect_pix "$T/flat.png" 7 9 "127 127 255" 0 "zero height is flat"
+
+# ---- a real height picture ----------------------------------------------------------
+# 64 x 96, black at the top, white at the bottom: the height rises towards the
+# bottom of the picture, so the surface faces up it.
+convert -size 64x96 gradient:black-white -depth 8 "$T/ramp.png"
+[ "$(size "$T/ramp.png")" = "64x96" ] || fail "fixture size $(size "$T/ramp.png")"
+run 0 "png height picture" -- "$T/ramp.png" -o "$T/ramp-normal.png" --resolution 7 --scale 0
+[ "$(size "$T/ramp-normal.png")" = "128x128" ] && pass "square map from a 64 x 96 picture" ||
+  fail "ramp size $(size "$T/ramp-normal.png")"
+r=($(pix "$T/ramp-normal.png" 64 64))
+if [ "${r[1]}" -gt 140 ] && [ "${r[0]}" -ge 126 ] && [ "${r[0]}" -le 128 ]; then
+  pass "height rising down the picture faces up (${r[*]})"
+else fail "ramp normal ${r[*]}"; fi
+convert "$T/ramp.png" -quality 95 "$T/ramp.jpg"
+run 0 "jpeg height picture" -- "$T/ramp.jpg" -o "$T/ramp-jpg.png" --resolution 7 --scale 0
+r=($(pix "$T/ramp-jpg.png" 64 64)); [ "${r[1]}" -gt 140 ] && pass "jpeg input converts" || fail "jpeg input ${r[*]}"
+
+# ---- bad usage: exit 2, nothing written ---------------------------------------------
+run 2 "unknown option" -- -o "$T/u1.png" --frobnicate
+expect_stderr "frobnicate" "unknown option named"
+expect_absent "$T/u1.png" "no output after an unknown option"
+run 2 "value out of range" -- -o "$T/u2.png" --value 1.5
+expect_stderr "value" "range error names the option"
+run 2 "radius below range" -- -o "$T/u2.png" --radius 0
+run 2 "scale not a number" -- -o "$T/u2.png" --scale abc
+run 2 "resolution out of range" -- -o "$T/u2.png" --resolution 14
+expect_absent "$T/u2.png" "no output after a range error"
+run 2 "missing -o" -- "$T/ramp.png"
+run 2 "option without value" -- -o
+run 2 "two inputs" -- "$T/ramp.png" "$T/ramp.jpg" -o "$T/u3.png"
+run 2 "unwritable extension" -- -o "$T/u3.tif"
+expect_absent "$T/u3.png" "no output after bad usage"
+expect_absent "$T/u3.tif" "no tif output"
+
+# ---- read and write failures: exit 1, clear message, nothing written -----------------
+run 1 "missing input" -- "$T/nothere.png" -o "$T/f1.png"
+expect_stderr "nothere.png" "missing input named"
+expect_absent "$T/f1.png" "no output after a missing input"
+head -c 100 "$T/ramp.png" >"$T/cut.png"
+run 1 "truncated png" -- "$T/cut.png" -o "$T/f2.png"
+expect_stderr "cut.png" "truncated input named"
+expect_absent "$T/f2.png" "no output after a truncated input"
+echo "not a picture" >"$T/text.bmp"
+run 1 "text file named .bmp" -- "$T/text.bmp" -o "$T/f3.png"
+expect_absent "$T/f3.png" "no output after a non-picture"
+run 1 "unreadable picture type" -- "$T/ramp.gif" -o "$T/f4.png"
+expect_stderr "ramp.gif" "picture type error names the file"
+echo "keep" >"$T/old.png"
+run 1 "failed read keeps an existing output" -- "$T/nothere.png" -o "$T/old.png"
+[ "$(cat "$T/old.png")" = "keep" ] && pass "existing output untouched" || fail "existing output changed"
+run 1 "output folder missing" -- -o "$T/no/such/dir/x.png"
+expect_stderr "x.png" "write error names the file"
+expect_absent "$T/no" "nothing created for a missing folder"
+if [ "$(id -u)" != 0 ]; then
+  mkdir "$T/ro" && chmod 555 "$T/ro"
+  run 1 "read-only folder" -- -o "$T/ro/x.png"
+  expect_absent "$T/ro/x.png" "nothing written into a read-only folder"
+fi
+
+# ---- the viewport preview -------------------------------------------------------------
+run 0 "preview, default scene" -- --preview-out "$T/preview.png"
+[ "$(size "$T/preview.png")" = "900x600" ] && pass "preview 900 x 600" || fail "preview size $(size "$T/preview.png")"
+expect_pix "$T/preview.png" 3 597 "64 64 64" 0 "background dark grey"
+expect_pix "$T/preview.png" 150 300 "255 255 255" 2 "height panel: white hemisphere top"
+expect_pix "$T/preview.png" 450 300 "127 127 255" 2 "normal panel: flat top"
+expect_pix "$T/preview.png" 750 300 "204 165 10" 2 "material panel: gold"
+run 0 "preview and normal map together" -- "$T/ramp.png" -o "$T/both.png" --preview-out "$T/both-view.bmp" \
+  --view 320x200 --mode normal --channels g --mono --tile --filter --resolution 4
+[ "$(size "$T/both.png")" = "16x16" ] && pass "normal map written too" || fail "both: $(size "$T/both.png")"
+[ "$(size "$T/both-view.bmp")" = "320x200" ] && pass "preview of the view size" || fail "view size $(size "$T/both-view.bmp")"
+r=($(pix "$T/both-view.bmp" 160 100))
+[ "${r[0]}" = "${r[1]}" ] && [ "${r[1]}" = "${r[2]}" ] && pass "mono preview is grey (${r[*]})" || fail "mono ${r[*]}"
+run 2 "bad view size" -- --preview-out "$T/v.png" --view 0x10
+run 2 "bad mode" -- --preview-out "$T/v.png" --mode sideways
+run 2 "bad channels" -- --preview-out "$T/v.png" --channels rgba
+expect_absent "$T/v.png" "no preview after bad usage"
+run 1 "preview write failure removes the new normal map" -- -o "$T/p1.png" --preview-out "$T/no/dir/p.png"
+expect_absent "$T/p1.png" "no half-written set of files"
+
+echo "$FAILS failure(s)"
+[ "$FAILS" -eq 0 ]
