@@ -251,6 +251,38 @@ TEST(Renderer, MaterialTextureIsNotAvailable)
     EXPECT_EQ(r.render_count, 0u);
 }
 
+TEST(Renderer, NoNormalMapIsReportedAsAFailure)
+{
+    _ZTAPP_TEXTURE2D* const untouched = reinterpret_cast<_ZTAPP_TEXTURE2D*>(0x10);
+    {
+        // 2^20 x 2^20 pixels of 12 bytes cannot be made: nothing is written
+        // through a missing map, it stays dirty, nothing is counted.
+        T_ZTD2NRenderer r;
+        SetResolution(r, 20);
+        _ZTAPP_TEXTURE2D* out = untouched;
+        EXPECT_EQ(r.NormalTexture_Get(&out), -1);
+        EXPECT_EQ(out, untouched);
+        EXPECT_EQ(r.normal_texture, nullptr);
+        EXPECT_EQ(r.normal_dirty, 1u);
+        EXPECT_EQ(r.render_count, 0u);
+        SetResolution(r, 1);  // a possible size works again
+        TexturePtr n;
+        ASSERT_EQ(r.NormalTexture_Get(&n.t), 0);
+        EXPECT_EQ(n.t->width, 2u);
+        EXPECT_EQ(r.render_count, 1u);
+    }
+    {
+        // Without a height source nothing is generated.
+        T_ZTD2NRenderer r;
+        ZTAppTexture2D_MipMaps_ReleaseLevels(&r.mip_maps);
+        r.depth_level = nullptr;
+        _ZTAPP_TEXTURE2D* out = untouched;
+        EXPECT_EQ(r.NormalTexture_Get(&out), -1);
+        EXPECT_EQ(out, untouched);
+        EXPECT_EQ(r.render_count, 0u);
+    }
+}
+
 TEST(Renderer, BitmapCopyKeepsRowOrder)
 {
     T_WGDI_Bitmap* bitmap = new T_WGDI_Bitmap(3, 2, 0);
