@@ -1,0 +1,382 @@
+// The controller's logic with scripted pointer and dialogs and a real
+// renderer, no window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/zt_d2n_ui.h"
+#include "app/zt_imageio_dialogs.h"
+#include "core/imageio/zt_imageio.h"
+#include "renderer/zt_d2n_renderer.h"
+#include "tests/app/app_fakes.h"
+#include "viewport/vp2d3.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrum::ui::kAnswerCancel;
+using kestrum::ui::kAnswerNo;
+using kestrum::ui::kAnswerOther;
+using kestrum::ui::kAnswerYes;
+
+class ControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shared_renderer_ = new T_ZTD2NRenderer(); }
+    static void TearDownTestSuite() {
+        delete shared_renderer_;
+        shared_renderer_ = nullptr;
+    }
+
+    void SetUp() override {
+        kestrum::ui::SetServices(&services_);
+        kestrum::ui::SetDialogs(&dialogs_);
+        renderer_ = shared_renderer_;
+        renderer_->view_mode = 3;
+        renderer_->channels = 7;
+        renderer_->mono = renderer_->tiling = renderer_->pixel_filter = 0;
+        controller_.reset(T_ZTD2NUserInterfaces::CreateNew(nullptr, nullptr, nullptr, renderer_));
+    }
+    void TearDown() override {
+        controller_.reset();
+        kestrum::ui::SetServices(nullptr);
+        kestrum::ui::SetDialogs(nullptr);
+    }
+
+    _VP2D3_VIEWPORT_F64* Camera() { return controller_->viewport->camera_view->camera_record; }
+
+    // A fresh camera in the controller's start state for the current viewport.
+    std::unique_ptr<_VP2D3_VIEWPORT_F64, void (*)(_VP2D3_VIEWPORT_F64*)> ReferenceCamera() {
+        std::unique_ptr<_VP2D3_VIEWPORT_F64, void (*)(_VP2D3_VIEWPORT_F64*)> ref(VP2D3_Create_f64(),
+                                                                                 VP2D3_Release_f64);
+        VP2D3_Screen_Set_f64(ref.get(), services_.client.right, services_.client.bottom, 0, 0);
+        VP2D3_Camera_Scl_Set_f64(ref.get(), 3, 3);
+        VP2D3_World_Set_f64(ref.get(), 1, 1, 0, -0.5, -0.5);
+        return ref;
+    }
+
+    static T_ZTD2NRenderer* shared_renderer_;
+    FakeServices services_;
+    FakeDialogs dialogs_;
+    T_ZTD2NRenderer* renderer_ = nullptr;
+    std::unique_ptr<T_ZTD2NUserInterfaces> controller_;
+};
+
+T_ZTD2NRenderer* ControllerTest::shared_renderer_ = nullptr;
+
+TEST(ControllerMath, FitScale) {
+    struct Case {
+        uint32_t mode;
+        double w, h, scale;
+    } cases[] = {
+        {3, 1200, 800, 2.6},  // one panel of three: 400 wide, 800 high
+        {0, 800, 600, 1.3},   // wider than high
+        {0, 400, 800, 2.6},
+        {1, 600, 600, 1.3},   // square: not higher than wide
+        {3, 900, 300, 1.3},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ZTD2N__FitScale(c.mode, c.w, c.h), c.scale) << c.mode << " " << c.w << "x" << c.h;
+}
+
+TEST(ControllerMath, MiddlePanelMapping) {
+    struct Case {
+        uint32_t mode;
+        double w;
+        int32_t x, expect;
+    } cases[] = {
+        {3, 1200, 50, 450},  {3, 1200, 850, 450}, {3, 1200, 450, 450}, {3, 1201.9, 799, 799},
+        {0, 1200, 850, 850}, {2, 1200, 50, 50},
+        {3, 2, 1, 1},  // narrower than three pixels: the press stays where it is
+        {3, 1, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZTD2N__MiddlePanelX(c.mode, c.w, c.x), c.expect) << c.mode << " " << c.w << " " << c.x;
+}
+
+TEST_F(ControllerTest, VersionAndStartState) {
+    EXPECT_EQ(controller_->GetVersion64(), 0x0001000000000002ull);
+    EXPECT_EQ(controller_->update_busy, 0u);
+    EXPECT_TRUE(controller_->update_link.empty());
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0);
+    EXPECT_DOUBLE_EQ(VP2D3_Screen_Size_Get_W_f64(controller_->viewport->screen_view->camera_record), 120.0);
+}
+
+TEST_F(ControllerTest, ClosingRightAfterStartAsks) {
+    // The first display in view mode 3 already generates a normal map.
+    T_ZTD2NRenderer fresh;
+    T_ZTD2NUserInterfaces c(nullptr, nullptr, nullptr, &fresh);
+    EXPECT_EQ(c.saved_count, 0u);
+    EXPECT_EQ(fresh.render_count, 1u);
+    dialogs_.answers = {kAnswerCancel};
+    EXPECT_EQ(c.CanCloseApp(), 0u);
+    EXPECT_EQ(dialogs_.questions.size(), 1u);
+
+    // In the height view nothing is generated: closing asks nothing.
+    T_ZTD2NRenderer heights;
+    heights.view_mode = 0;
+    T_ZTD2NUserInterfaces c0(nullptr, nullptr, nullptr, &heights);
+    EXPECT_EQ(heights.render_count, 0u);
+    EXPECT_EQ(c0.CanCloseApp(), 1u);
+    EXPECT_EQ(dialogs_.questions.size(), 1u);
+}
+
+TEST_F(ControllerTest, CommandTable) {
+    using M = uint32_t T_ZTD2NRenderer::*;
+    struct Case {
+        uint32_t cmd;
+        M member;
+        uint32_t before, after;
+    } cases[] = {
+        {5, &T_ZTD2NRenderer::view_mode, 3, 0},   {6, &T_ZTD2NRenderer::view_mode, 3, 1},
+        {7, &T_ZTD2NRenderer::view_mode, 3, 2},   {8, &T_ZTD2NRenderer::view_mode, 0, 3},
+        {9, &T_ZTD2NRenderer::channels, 1, 7},    {10, &T_ZTD2NRenderer::channels, 7, 1},
+        {11, &T_ZTD2NRenderer::channels, 7, 2},   {12, &T_ZTD2NRenderer::channels, 7, 4},
+        {13, &T_ZTD2NRenderer::channels, 7, 3},   {14, &T_ZTD2NRenderer::channels, 7, 6},
+        {15, &T_ZTD2NRenderer::channels, 7, 5},
+        // The toggles differ: mono and tiling test against 0, the filter against 1.
+        {16, &T_ZTD2NRenderer::mono, 0, 1},       {16, &T_ZTD2NRenderer::mono, 1, 0},
+        {16, &T_ZTD2NRenderer::mono, 2, 0},       {17, &T_ZTD2NRenderer::tiling, 0, 1},
+        {17, &T_ZTD2NRenderer::tiling, 5, 0},     {18, &T_ZTD2NRenderer::pixel_filter, 0, 1},
+        {18, &T_ZTD2NRenderer::pixel_filter, 1, 0}, {18, &T_ZTD2NRenderer::pixel_filter, 2, 1},
+    };
+    for (const Case& c : cases) {
+        renderer_->*c.member = c.before;
+        controller_->MenuItems_OnClick(c.cmd);
+        EXPECT_EQ(renderer_->*c.member, c.after) << "command " << c.cmd << " from " << c.before;
+        renderer_->view_mode = 3;
+        renderer_->channels = 7;
+        renderer_->mono = renderer_->tiling = renderer_->pixel_filter = 0;
+    }
+}
+
+TEST_F(ControllerTest, NonCommandsChangeNothing) {
+    for (uint32_t cmd : {0u, 3u, 4u, 20u, 21u, 22u, 23u, 24u, 1000u}) {
+        const uint32_t count = renderer_->render_count;
+        controller_->MenuItems_OnClick(cmd);
+        EXPECT_EQ(renderer_->view_mode, 3u) << cmd;
+        EXPECT_EQ(renderer_->channels, 7u) << cmd;
+        EXPECT_EQ(renderer_->mono + renderer_->tiling + renderer_->pixel_filter, 0u) << cmd;
+        EXPECT_EQ(renderer_->render_count, count) << cmd;
+        EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0) << cmd;
+    }
+    EXPECT_TRUE(dialogs_.open_specs.empty());
+    EXPECT_TRUE(dialogs_.save_specs.empty());
+    EXPECT_TRUE(dialogs_.questions.empty());
+}
+
+TEST_F(ControllerTest, FitToScreenInEveryMode) {
+    services_.client = {0, 0, 1200, 800};
+    struct Case {
+        uint32_t mode;
+        double scale;
+    } cases[] = {{3, 2.6}, {0, 1.3}, {1, 1.3}};
+    for (const Case& c : cases) {
+        renderer_->view_mode = c.mode;
+        controller_->Display();  // the camera takes the viewport's size
+        controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_FIT_TO_SCREEN);
+        EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), c.scale) << c.mode;
+        EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_Y_f64(Camera()), c.scale) << c.mode;
+        EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_X_f64(Camera()), 0.0);
+        EXPECT_DOUBLE_EQ(VP2D3_Camera_Rot_Get_f64(Camera()), 0.0);
+    }
+}
+
+TEST_F(ControllerTest, WheelZoomsOnlyStrictlyInsideTheViewport) {
+    services_.origin = {500, 300};
+    struct Case {
+        int x, y;
+        bool zooms;
+    } cases[] = {{0, 40, false}, {1, 40, true}, {119, 40, true}, {120, 40, false},
+                 {60, 0, false}, {60, 79, true}, {-5, 40, false}};
+    for (const Case& c : cases) {
+        VP2D3_Camera_Scl_Set_f64(Camera(), 3, 3);
+        services_.script = {{{500 + c.x, 300 + c.y}}};
+        services_.at = 0;
+        controller_->ViewportMouseWheel(120, 9999, 9999);  // the arguments are not used
+        const double s = VP2D3_Camera_Scl_Get_X_f64(Camera());
+        if (c.zooms)
+            EXPECT_NEAR(s, 3 * 0.88, 1e-12) << c.x << "," << c.y;
+        else
+            EXPECT_DOUBLE_EQ(s, 3.0) << c.x << "," << c.y;
+    }
+    // Towards the user zooms out.
+    VP2D3_Camera_Scl_Set_f64(Camera(), 3, 3);
+    services_.script = {{{560, 340}}};
+    services_.at = 0;
+    controller_->ViewportMouseWheel(-120, 0, 0);
+    EXPECT_NEAR(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3 * 1.12, 1e-12);
+}
+
+TEST_F(ControllerTest, WheelInViewModeThreeZoomsAboutTheMiddlePanel) {
+    services_.client = {0, 0, 1200, 800};
+    controller_->Display();
+    auto ref = ReferenceCamera();
+    VP2D3_Screen_Set_f64(ref.get(), 1200, 800, 0, 0);
+    VP2D3_Camera_DoZoom_f64(ref.get(), 120 * -0.001, 120 * -0.001, 450, 200);
+    services_.script = {{{50, 200}}};
+    controller_->ViewportMouseWheel(120, 0, 0);
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_X_f64(Camera()), VP2D3_Camera_Pos_Get_X_f64(ref.get()));
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_Y_f64(Camera()), VP2D3_Camera_Pos_Get_Y_f64(ref.get()));
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), VP2D3_Camera_Scl_Get_X_f64(ref.get()));
+}
+
+TEST_F(ControllerTest, LeftDragPansWithTheMouse) {
+    renderer_->view_mode = 0;
+    services_.script = {{{100, 100}, true},
+                        {{110, 100}, true},
+                        {{110, 100}, true},  // no move: the loop idles
+                        {{110, 120}, true},
+                        {{110, 120}, false}};
+    controller_->ViewportMouseDown(30, 30);
+    auto ref = ReferenceCamera();
+    const double k = 1.0 / 80;
+    VP2D3_Camera_DoPan_f64(ref.get(), -10 * k, 0);
+    VP2D3_Camera_DoPan_f64(ref.get(), -0.0 * k, 20 * k);
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_X_f64(Camera()), VP2D3_Camera_Pos_Get_X_f64(ref.get()));
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_Y_f64(Camera()), VP2D3_Camera_Pos_Get_Y_f64(ref.get()));
+    EXPECT_NE(VP2D3_Camera_Pos_Get_X_f64(Camera()), 0.0);
+    EXPECT_EQ(services_.idles, 1);
+    EXPECT_TRUE(services_.warps.empty());
+}
+
+TEST_F(ControllerTest, RightDragZoomsAboutThePressAndPutsTheCursorBack) {
+    renderer_->view_mode = 0;
+    services_.script = {{{100, 100}, false, true}, {{100, 108}, false, true}, {{100, 100}, false, false}};
+    controller_->ViewportMouseDown(40, 20);
+    auto ref = ReferenceCamera();
+    const double f = 8 * (-10) * (1.0 / 80);
+    VP2D3_Camera_DoZoom_f64(ref.get(), f, f, 40, 20);
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), VP2D3_Camera_Scl_Get_X_f64(ref.get()));
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_X_f64(Camera()), VP2D3_Camera_Pos_Get_X_f64(ref.get()));
+    EXPECT_LT(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0);  // moving down zooms in
+    ASSERT_EQ(services_.warps.size(), 1u);
+    EXPECT_EQ(services_.warps[0], (kestrum::ui::Point{100, 100}));
+}
+
+TEST_F(ControllerTest, PressWithoutButtonsReturnsAtOnce) {
+    services_.script = {{{100, 100}}, {{300, 300}}};
+    controller_->ViewportMouseDown(10, 10);
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_X_f64(Camera()), 0.0);
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0);
+}
+
+TEST_F(ControllerTest, CloseQuestionStates) {
+    // Saved: no question.
+    controller_->saved_count = renderer_->render_count;
+    EXPECT_EQ(controller_->CanCloseApp(), 1u);
+    EXPECT_TRUE(dialogs_.questions.empty());
+
+    // Unsaved: Cancel and any other answer keep the program open.
+    controller_->saved_count = renderer_->render_count - 1;
+    for (auto a : {kAnswerCancel, kAnswerOther}) {
+        dialogs_.answers = {a};
+        EXPECT_EQ(controller_->CanCloseApp(), 0u);
+    }
+    ASSERT_EQ(dialogs_.questions.size(), 2u);
+    EXPECT_EQ(dialogs_.questions[0], "Kestrum: Do you want to save Normal?");
+
+    // No closes, and a second close without changes asks nothing.
+    dialogs_.answers = {kAnswerNo};
+    EXPECT_EQ(controller_->CanCloseApp(), 1u);
+    EXPECT_EQ(controller_->saved_count, renderer_->render_count);
+    EXPECT_EQ(controller_->CanCloseApp(), 1u);
+    EXPECT_EQ(dialogs_.questions.size(), 3u);
+
+    // Yes, then a cancelled save dialog: stays open and still unsaved.
+    controller_->saved_count = renderer_->render_count - 1;
+    dialogs_.answers = {kAnswerYes};
+    dialogs_.save_names = {""};
+    EXPECT_EQ(controller_->CanCloseApp(), 0u);
+    EXPECT_NE(controller_->saved_count, renderer_->render_count);
+    EXPECT_EQ(dialogs_.save_specs.size(), 1u);
+
+    // Yes and a real save: the file is written and the program may close.
+    const fs::path out = fs::path(testing::TempDir()) / "kestrum_close_normal.png";
+    fs::remove(out);
+    dialogs_.answers = {kAnswerYes};
+    dialogs_.save_names = {out.string()};
+    EXPECT_EQ(controller_->CanCloseApp(), 1u);
+    EXPECT_EQ(controller_->saved_count, renderer_->render_count);
+    EXPECT_TRUE(fs::exists(out));
+    fs::remove(out);
+}
+
+TEST_F(ControllerTest, SaveNormalRemembersTheGenerationOnlyWhenWritten) {
+    controller_->saved_count = renderer_->render_count + 7;
+    dialogs_.save_names = {""};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    EXPECT_NE(controller_->saved_count, renderer_->render_count);
+
+    const fs::path out = fs::path(testing::TempDir()) / "kestrum_saved_normal";  // no extension: .bmp
+    fs::remove(fs::path(out.string() + ".bmp"));
+    dialogs_.save_names = {out.string() + ".bmp"};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    EXPECT_EQ(controller_->saved_count, renderer_->render_count);
+    EXPECT_TRUE(fs::exists(out.string() + ".bmp"));
+    fs::remove(out.string() + ".bmp");
+
+    ASSERT_EQ(dialogs_.save_specs.size(), 2u);
+    const auto& spec = dialogs_.save_specs[0];
+    EXPECT_EQ(spec.filter, ZTAPP_IMAGEIO_SAVE_FILTER);
+    EXPECT_EQ(spec.filter_index, 2);
+    EXPECT_EQ(spec.default_ext, "bmp");
+    EXPECT_TRUE(spec.overwrite_prompt);
+}
+
+TEST_F(ControllerTest, OpenHeightLoadsThePicture) {
+    // A 6 x 4 picture written by the real codec.
+    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 6, 4, ZTAPP_TEXTURE2D_RGB_U8);
+    ASSERT_NE(t, nullptr);
+    for (uint32_t i = 0; i < 6 * 4 * 3; ++i) t->pixels[i] = uint8_t(i * 7);
+    const fs::path pic = fs::path(testing::TempDir()) / "kestrum_open_height.png";
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t, pic.wstring().c_str()), 0);
+    ZTAppTexture2D_Release(t);
+
+    // Cancel: nothing changes.
+    const uint32_t w_before = renderer_->depth_texture->width;
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+    EXPECT_EQ(renderer_->depth_texture->width, w_before);
+
+    dialogs_.open_names = {pic.string()};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+    EXPECT_EQ(renderer_->depth_texture->width, 6u);
+    EXPECT_EQ(renderer_->depth_texture->height, 4u);
+    ASSERT_EQ(dialogs_.open_specs.size(), 2u);
+    EXPECT_EQ(dialogs_.open_specs[0].filter, ZTAPP_IMAGEIO_OPEN_FILTER);
+    EXPECT_TRUE(dialogs_.open_specs[0].must_exist);
+    fs::remove(pic);
+
+    // An unreadable picture: the error passes out to the event boundary.
+    const fs::path bad = fs::path(testing::TempDir()) / "kestrum_not_a_picture.png";
+    if (FILE* f = std::fopen(bad.c_str(), "wb")) {
+        std::fputs("this is not a picture", f);
+        std::fclose(f);
+    }
+    dialogs_.open_names = {bad.string()};
+    EXPECT_ANY_THROW(controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT));
+    EXPECT_EQ(renderer_->depth_texture->width, 6u);
+    fs::remove(bad);
+
+    // Back to the hemisphere for the other tests.
+    controller_.reset();
+    delete shared_renderer_;
+    shared_renderer_ = new T_ZTD2NRenderer();
+}
+
+TEST_F(ControllerTest, YesNoCancelMapsTheAnswers) {
+    struct Case {
+        kestrum::ui::Answer a;
+        uint32_t expect;
+    } cases[] = {{kAnswerYes, 0}, {kAnswerNo, 1}, {kAnswerCancel, 2}, {kAnswerOther, 3}};
+    for (const Case& c : cases) {
+        dialogs_.answers = {c.a};
+        EXPECT_EQ(ZTAppDialogsYesNoCancel(L"Kestrum", L"Sure?"), c.expect);
+    }
+    EXPECT_EQ(dialogs_.questions.back(), "Kestrum: Sure?");
+}
+
+}  // namespace

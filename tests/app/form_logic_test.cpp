@@ -1,0 +1,114 @@
+// The main window's tables (keys, menu check marks), the About box's texts
+// and the dialog helpers, without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Unit1.h"
+#include "app/Unit_About.h"
+#include "app/zt_d2n_ui.h"
+#include "app/zt_imageio_dialogs.h"
+#include "platform/ui/ui_dialogs.h"
+#include "renderer/zt_d2n_renderer.h"
+#include "tests/app/app_fakes.h"
+
+namespace {
+
+TEST(FormKeys, KeyTable) {
+    struct Case {
+        uint32_t key;
+        bool ctrl;
+        int cmd;
+    } cases[] = {
+        {'a', false, 8},  {'A', false, 8},  {'b', false, 12}, {'c', false, 9},  {'f', false, 18},
+        {'g', false, 11}, {'h', false, 5},  {'H', false, 5},  {'m', false, 7},  {'n', false, 6},
+        {'r', false, 10}, {'t', false, 17}, {'T', false, 17}, {'z', false, -1}, {'Z', false, -1},
+        {'o', false, 0},  {'o', true, 1},   {'O', true, 1},   {'s', false, 0},  {'s', true, 2},
+        {'x', false, 0},  {'1', false, 0},  {' ', false, 0},  {0xE9, false, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZTApp_KeyCommand(c.key, c.ctrl), c.cmd) << char(c.key) << c.ctrl;
+}
+
+TEST(FormMenu, ViewportChecksFollowTheRenderer) {
+    T_ZTD2NRenderer r;
+    r.view_mode = 3;
+    r.channels = 5;
+    r.mono = 2;
+    r.tiling = 0;
+    r.pixel_filter = 2;  // only exactly 1 shows a check
+    ZTAppMenuCheck checks[14];
+    ZTApp_ViewportMenuChecks(r, checks);
+    for (const ZTAppMenuCheck& c : checks) {
+        const bool expect = c.id == ZTD2N_UI_MENU_ITEM_VIEW_ALL || c.id == ZTD2N_UI_MENU_ITEM_CHANNELS_BR ||
+                            c.id == ZTD2N_UI_MENU_ITEM_MONO;
+        EXPECT_EQ(c.checked, expect) << c.id;
+    }
+    r.view_mode = 1;
+    r.channels = 0xF;  // only the low three bits count
+    r.pixel_filter = 1;
+    ZTApp_ViewportMenuChecks(r, checks);
+    int checked = 0;
+    for (const ZTAppMenuCheck& c : checks) checked += c.checked;
+    EXPECT_EQ(checked, 4);  // Normal, RGB, Mono, Pixel Filter
+    EXPECT_TRUE(checks[1].checked);
+    EXPECT_TRUE(checks[4].checked);
+    EXPECT_TRUE(checks[13].checked);
+}
+
+TEST(AboutBox, Texts) {
+    TForm_About about;
+    EXPECT_EQ(about.Caption, "About Kestrum");
+    EXPECT_EQ(about.Label_NameVersion, "Kestrum x64");
+    EXPECT_EQ(about.Label4.rfind("Kestrum Version 1.0.0.2\n", 0), 0u);
+    EXPECT_NE(about.Label9.find("Software for convert Height-Map to Normal-Map for creating bump"), std::string::npos);
+    EXPECT_FALSE(about.Label7.empty());
+    EXPECT_FALSE(about.Label5.empty());
+
+    // The link opens the maker's address through the browser launcher.
+    FakeDialogs dialogs;
+    kestrum::ui::SetDialogs(&dialogs);
+    about.Label1Click();
+    kestrum::ui::SetDialogs(nullptr);
+    ASSERT_EQ(dialogs.urls.size(), 1u);
+    EXPECT_EQ(dialogs.urls[0], about.Label10);
+    EXPECT_TRUE(kestrum::ui::IsOpenableUrl(about.Label10));
+}
+
+TEST(Dialogs, ParseFilter) {
+    const auto f = kestrum::ui::ParseFilter("All (*.a;*.b)|*.a;*.b|B (*.b)|*.b");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].name, "All (*.a;*.b)");
+    EXPECT_EQ(f[0].patterns, "*.a;*.b");
+    EXPECT_EQ(f[1].name, "B (*.b)");
+    EXPECT_EQ(f[1].patterns, "*.b");
+    EXPECT_EQ(kestrum::ui::ParseFilter(ZTAPP_IMAGEIO_OPEN_FILTER).size(), 5u);
+    EXPECT_TRUE(kestrum::ui::ParseFilter("").empty());
+}
+
+TEST(Dialogs, DefaultExtension) {
+    struct Case {
+        const char* name;
+        const char* expect;
+    } cases[] = {
+        {"/tmp/out", "/tmp/out.bmp"},         {"/tmp/out.png", "/tmp/out.png"},
+        {"/tmp/dir.d/out", "/tmp/dir.d/out.bmp"}, {"out", "out.bmp"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kestrum::ui::WithDefaultExtension(c.name, "bmp"), c.expect) << c.name;
+}
+
+TEST(Dialogs, OnlyHttpsAddressesOpen) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://example.org/kestrum", true}, {"HTTPS://example.org", true},
+        {"http://example.org", false},         {"file:///etc/passwd", false},
+        {"https://", false},                   {"https:///path", false},
+        {"javascript:alert(1)", false},        {"https://exa mple.org", false},
+        {"https://example.org/\n", false},     {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kestrum::ui::IsOpenableUrl(c.url), c.ok) << c.url;
+}
+
+}  // namespace
