@@ -1,0 +1,224 @@
+// Viewport preview, pixel work: inside test and tiling, sampling, material,
+// channels and mono, the side-by-side split, lazy normal map, clipping.
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "math/fm3d.h"
+#include "tests/renderer/preview_scene.h"
+
+namespace {
+
+using preview_test::PixelOf;
+using preview_test::Rgb;
+using preview_test::Scene;
+
+// 16 x 16 height picture whose column x holds (x + 1) / 20.
+float ColumnHeight(uint32_t x, uint32_t) { return static_cast<float>(x + 1) / 20.0f; }
+
+TEST(PreviewPixels, InsideTestWithAndWithoutTiling) {
+  // 200 x 100 viewport, unit square 50 pixels wide centred at (100, 50): the
+  // pixel x maps to u = 0.5 + (x - 100) * 0.02, row 50 to v = 0.5.
+  Scene s(200, 100, 2.0);
+  s.SetHeight(16, ColumnHeight);
+  T_ZTD2NRenderer& r = s.renderer();
+  r.view_mode = 0;
+  const uint32_t col3 = PixelOf({0.2f, 0.2f, 0.2f});     // u = 0.2 or 1.2
+  const uint32_t col12 = PixelOf({0.65f, 0.65f, 0.65f});  // u = -0.2
+  const struct {
+    uint32_t x, tiling, expect;
+  } cases[] = {
+      {85, 0, col3},       {85, 1, col3},        // u = 0.2: the picture
+      {135, 0, 0x404040},  {135, 1, col3},       // u = 1.2: a neighbour tile
+      {65, 0, 0x404040},   {65, 1, col12},       // u = -0.2
+      {180, 0, 0x404040},  {180, 1, 0x404040},   // u = 2.1: beyond the tiles
+      {5, 1, 0x404040},                          // u = -1.4: beyond the tiles
+  };
+  for (const auto& c : cases) {
+    r.tiling = c.tiling;
+    s.RenderPixels();
+    EXPECT_EQ(s.Pixel(c.x, 50), c.expect) << "x " << c.x << " tiling " << c.tiling;
+  }
+  // The background is written as a raw pixel value.
+  r.tiling = 0;
+  r.background_color = 0x00123456;
+  s.RenderPixels();
+  EXPECT_EQ(s.Pixel(135, 50), 0x123456u);
+}
+
+TEST(PreviewPixels, NearestAndBilinearSampling) {
+  Scene s(200, 100, 2.0);
+  s.SetHeight(16, [](uint32_t x, uint32_t) { return static_cast<float>(x) / 16.0f; });
+  T_ZTD2NRenderer& r = s.renderer();
+  r.view_mode = 0;
+  // Pixel (100, 50) maps to u = 0.5, between the centres of columns 7 and 8.
+  r.pixel_filter = 0;
+  s.RenderPixels();
+  EXPECT_EQ(s.Pixel(100, 50), PixelOf({0.5f, 0.5f, 0.5f}));
+  r.pixel_filter = 1;
+  s.RenderPixels();
+  EXPECT_EQ(s.Pixel(100, 50), PixelOf({0.46875f, 0.46875f, 0.46875f}));
+}
+
+TEST(PreviewPixels, MaterialColours) {
+  _FM3DVEC3_F32 l{1, 1, 1};
+  FM3DVec3Normalize_f32(&l, &l);
+  const struct {
+    Rgb normal;
+    uint32_t expect;
+  } cases[] = {
+      {{0.5f, 0.5f, 1.0f}, PixelOf(204, 165, 10)},                                  // flat
+      {{l.x * 0.5f + 0.5f, l.y * 0.5f + 0.5f, l.z * 0.5f + 0.5f}, PixelOf(255, 206, 10)},  // towards the light
+  };
+  for (const auto& c : cases) {
+    Scene s(64, 48, 0.5);  // the picture covers the whole viewport
+    s.SetNormal(c.normal);
+    s.renderer().view_mode = 2;
+    s.RenderPixels();
+    for (uint32_t y : {0u, 24u, 47u})
+      for (uint32_t x : {0u, 31u, 63u}) EXPECT_EQ(s.Pixel(x, y), c.expect) << x << "," << y;
+  }
+}
+
+TEST(PreviewPixels, ChannelMaskAndMono) {
+  const Rgb n{0.2f, 0.6f, 0.9f};
+  const struct {
+    uint32_t channels, mono;
+    Rgb expect;
+  } cases[] = {
+      {7, 0, {0.2f, 0.6f, 0.9f}},
+      {1, 0, {0.2f, 0.0f, 0.0f}},
+      {6, 0, {0.0f, 0.6f, 0.9f}},
+      {2, 1, {0.6f, 0.6f, 0.6f}},  // G / 1
+      {5, 1, {(0.2f + 0.0f + 0.9f) / 2, (0.2f + 0.0f + 0.9f) / 2, (0.2f + 0.0f + 0.9f) / 2}},
+      {7, 1, {(0.2f + 0.6f + 0.9f) / 3, (0.2f + 0.6f + 0.9f) / 3, (0.2f + 0.6f + 0.9f) / 3}},
+  };
+  Scene s(32, 32, 0.5);
+  s.SetNormal(n);
+  T_ZTD2NRenderer& r = s.renderer();
+  r.view_mode = 1;
+  for (const auto& c : cases) {
+    r.channels = c.channels;
+    r.mono = c.mono;
+    s.RenderPixels();
+    EXPECT_EQ(s.Pixel(16, 16), PixelOf(c.expect)) << "channels " << c.channels << " mono " << c.mono;
+  }
+}
+
+TEST(PreviewPixels, SideBySideColumnSplit) {
+  const uint32_t height = PixelOf({0.25f, 0.25f, 0.25f});
+  const uint32_t normal = PixelOf(127, 127, 255);
+  const uint32_t material = PixelOf(204, 165, 10);
+  const struct {
+    uint32_t w, last_height, last_normal;
+  } cases[] = {{900, 299, 600}, {901, 300, 602}, {8, 2, 6}};
+  for (const auto& c : cases) {
+    Scene s(c.w, 20, 0.01);  // zoomed far in: every pixel inside
+    s.SetHeight(4, [](uint32_t, uint32_t) { return 0.25f; });
+    s.SetNormal({0.5f, 0.5f, 1.0f});
+    s.renderer().view_mode = 3;
+    s.RenderPixels();
+    for (uint32_t y : {0u, 19u}) {
+      EXPECT_EQ(s.Pixel(0, y), height);
+      EXPECT_EQ(s.Pixel(c.last_height, y), height) << c.w;
+      EXPECT_EQ(s.Pixel(c.last_height + 1, y), normal) << c.w;
+      EXPECT_EQ(s.Pixel(c.last_normal, y), normal) << c.w;
+      EXPECT_EQ(s.Pixel(c.last_normal + 1, y), material) << c.w;
+      EXPECT_EQ(s.Pixel(c.w - 1, y), material) << c.w;
+    }
+  }
+}
+
+TEST(PreviewPixels, SideBySideThirdsShowTheSamePartOfThePicture) {
+  // Height and normal map carry the same column ramp in their red channel.
+  const auto ramp = [](uint32_t x, uint32_t) { return static_cast<float>(x) / 64.0f; };
+  Scene s(900, 300, 1.0);
+  s.SetHeight(64, ramp);
+  s.SetNormal(64, [&](uint32_t x, uint32_t y) { return Rgb{ramp(x, y), 0.5f, 1.0f}; });
+  s.renderer().view_mode = 3;
+  s.RenderPixels();
+  for (uint32_t x = 0; x < 300; x += 7) {
+    ASSERT_EQ(s.Pixel(x, 150) >> 16, s.Pixel(x + 300, 150) >> 16) << x;
+  }
+  // The left third is the middle third's picture, not its own camera view:
+  // its left edge is inside the picture, which spans screen x 300 .. 600.
+  EXPECT_NE(s.Pixel(10, 150), 0x404040u);
+}
+
+TEST(PreviewPixels, HeightViewLeavesADirtyNormalMapAlone) {
+  Scene s(32, 32, 1.0);
+  T_ZTD2NRenderer& r = s.renderer();
+  r.resolution = 5;
+  r.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&r.mip_maps, 5);
+  ASSERT_EQ(r.normal_dirty, 1u);
+  r.view_mode = 0;
+  s.Render();
+  EXPECT_EQ(r.normal_dirty, 1u);
+  EXPECT_EQ(r.render_count, 0u);
+  EXPECT_EQ(r.normal_texture, nullptr);
+  r.view_mode = 1;
+  s.Render();
+  EXPECT_EQ(r.normal_dirty, 0u);
+  EXPECT_EQ(r.render_count, 1u);
+  s.Render();
+  EXPECT_EQ(r.render_count, 1u);
+}
+
+TEST(PreviewPixels, NothingIsPaintedWithoutAMipChain) {
+  Scene s(40, 30, 1.0);
+  ZTAppTexture2D_MipMaps_ReleaseLevels(&s.renderer().mip_maps);
+  s.Render();
+  for (uint32_t y = 0; y < 30; ++y)
+    for (uint32_t x = 0; x < 40; ++x) ASSERT_EQ(s.Pixel(x, y), 0u) << x << "," << y;
+}
+
+TEST(PreviewPixels, ViewportLargerThanTheBitmapIsClipped) {
+  const auto prepare = [](Scene& s) {
+    T_ZTD2NRenderer& r = s.renderer();
+    r.resolution = 5;
+    r.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&r.mip_maps, 5);
+    s.Render();
+  };
+  Scene full(200, 120, 1.3);
+  prepare(full);
+  const struct {
+    uint32_t bw, bh;
+  } cases[] = {{64, 48}, {200, 50}, {50, 120}, {1, 1}};
+  for (const auto& c : cases) {
+    Scene clipped(200, 120, 1.3, c.bw, c.bh);
+    prepare(clipped);
+    for (uint32_t y = 0; y < c.bh; ++y)
+      for (uint32_t x = 0; x < c.bw; ++x)
+        ASSERT_EQ(clipped.Pixel(x, y), full.Pixel(x, y)) << c.bw << "x" << c.bh << " at " << x << "," << y;
+  }
+  // Within the capacity, the bitmap's current width bounds the pixel work.
+  Scene shrunk(200, 120, 1.3);
+  WGDI_Bitmap_SetSize(shrunk.bitmap()->surface, 50, 40, 0);
+  prepare(shrunk);
+  // (Rows 20 .. 100 hold the captions, columns near 66 and 133 the dividers.)
+  EXPECT_EQ(shrunk.Pixel(49, 10), full.Pixel(49, 10));
+  EXPECT_NE(full.Pixel(60, 10), 0u);
+  EXPECT_EQ(shrunk.Pixel(60, 10), 0u);
+  EXPECT_NE(full.Pixel(10, 110), 0u);
+  EXPECT_EQ(shrunk.Pixel(10, 110), 0u);
+}
+
+TEST(PreviewPixels, Vec3Reflect) {
+  const struct {
+    float v[3], n[3], out[3];
+  } cases[] = {
+      {{1, -1, 0}, {0, 1, 0}, {1, 1, 0}},
+      {{0, 0, -1}, {0, 0, 1}, {0, 0, 1}},
+      {{1, 2, 3}, {0, 0, 0}, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    float out[3];
+    EXPECT_EQ(Vec3Reflect(out, c.v, c.n), out);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(out[i], c.out[i]);
+    float in_place[3] = {c.v[0], c.v[1], c.v[2]};
+    Vec3Reflect(in_place, in_place, c.n);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(in_place[i], c.out[i]);
+  }
+}
+
+}  // namespace
