@@ -20,8 +20,8 @@ build: configure
 
 # Converts the built-in hemisphere into a normal map and a preview picture.
 demo: build
-	$(BUILD)/kestrum-cli -o $(BUILD)/demo-normal.png
-	@echo "wrote $(BUILD)/demo-normal.png"
+	mkdir -p out && $(BUILD)/kestrum-cli -o out/normal.png --preview-out out/preview.png
+	@echo "wrote out/normal.png and out/preview.png"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
