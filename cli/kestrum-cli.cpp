@@ -64,394 +64,361 @@ constexpr const char* kUsage =
     "Exit status: 0 success, 1 a file could not be read or written, 2 bad usage.\n";
 
 struct Options {
-    std::string input;
-    std::string output;
-    std::string preview_out;
-    uint32_t resolution = 9;
-    float value = 1.0f;
-    float scale = -1.0f;
-    float radius = 0.025f;
-    uint32_t view_w = 900;
-    uint32_t view_h = 600;
-    uint32_t mode = 3;
-    uint32_t channels = 7;
-    uint32_t mono = 0;
-    uint32_t tile = 0;
-    uint32_t filter = 0;
-    bool help = false;
-    bool version = false;
+  std::string input;
+  std::string output;
+  std::string preview_out;
+  uint32_t resolution = 9;
+  float value = 1.0f;
+  float scale = -1.0f;
+  float radius = 0.025f;
+  uint32_t view_w = 900;
+  uint32_t view_h = 600;
+  uint32_t mode = 3;
+  uint32_t channels = 7;
+  uint32_t mono = 0;
+  uint32_t tile = 0;
+  uint32_t filter = 0;
+  bool help = false;
+  bool version = false;
 };
 
 struct UsageError {
-    std::string message;
+  std::string message;
 };
 
-[[noreturn]] void Usage(std::string message)
-{
-    throw UsageError{std::move(message)};
+[[noreturn]] void Usage(std::string message) { throw UsageError{std::move(message)}; }
+
+double ParseNumber(std::string_view option, const std::string& text, double lo, double hi) {
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
+    Usage(std::string(option) + ": '" + text + "' is not a number");
+  if (v < lo || v > hi) {
+    char range[96];
+    std::snprintf(range, sizeof range, "%g..%g", lo, hi);
+    Usage(std::string(option) + ": " + text + " is outside " + range);
+  }
+  return v;
 }
 
-double ParseNumber(std::string_view option, const std::string& text, double lo, double hi)
-{
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
-        Usage(std::string(option) + ": '" + text + "' is not a number");
-    if (v < lo || v > hi) {
-        char range[96];
-        std::snprintf(range, sizeof range, "%g..%g", lo, hi);
-        Usage(std::string(option) + ": " + text + " is outside " + range);
-    }
-    return v;
+uint32_t ParseInteger(std::string_view option, const std::string& text, uint32_t lo, uint32_t hi) {
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || text.size() > 9)
+    Usage(std::string(option) + ": '" + text + "' is not a whole number in " + std::to_string(lo) + ".." +
+          std::to_string(hi));
+  const unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
+  if (v < lo || v > hi)
+    Usage(std::string(option) + ": " + text + " is outside " + std::to_string(lo) + ".." +
+          std::to_string(hi));
+  return static_cast<uint32_t>(v);
 }
 
-uint32_t ParseInteger(std::string_view option, const std::string& text, uint32_t lo, uint32_t hi)
-{
-    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || text.size() > 9)
-        Usage(std::string(option) + ": '" + text + "' is not a whole number in " + std::to_string(lo) + ".." +
-              std::to_string(hi));
-    const unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
-    if (v < lo || v > hi)
-        Usage(std::string(option) + ": " + text + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
-    return static_cast<uint32_t>(v);
-}
-
-void ParseView(const std::string& text, Options& o)
-{
-    const size_t x = text.find_first_of("xX");
-    if (x == std::string::npos)
-        Usage("--view: '" + text + "' is not of the form WxH (e.g. 900x600)");
-    o.view_w = ParseInteger("--view", text.substr(0, x), 1, 16384);
-    o.view_h = ParseInteger("--view", text.substr(x + 1), 1, 16384);
+void ParseView(const std::string& text, Options& o) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) Usage("--view: '" + text + "' is not of the form WxH (e.g. 900x600)");
+  o.view_w = ParseInteger("--view", text.substr(0, x), 1, 16384);
+  o.view_h = ParseInteger("--view", text.substr(x + 1), 1, 16384);
 }
 
 uint32_t ParseKeyword(std::string_view option, const std::string& text,
-                      std::initializer_list<std::pair<const char*, uint32_t>> table)
-{
-    std::string names;
-    for (const auto& [name, value] : table) {
-        if (text == name)
-            return value;
-        names += names.empty() ? "" : ", ";
-        names += name;
-    }
-    Usage(std::string(option) + ": '" + text + "' is not one of " + names);
+                      std::initializer_list<std::pair<const char*, uint32_t>> table) {
+  std::string names;
+  for (const auto& [name, value] : table) {
+    if (text == name) return value;
+    names += names.empty() ? "" : ", ";
+    names += name;
+  }
+  Usage(std::string(option) + ": '" + text + "' is not one of " + names);
 }
 
 // Picture files are chosen by extension; these are the ones the program writes.
-bool HasWritableExtension(std::string name)
-{
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' '))
-        name.pop_back();
-    auto ends_with = [&](std::string_view ext) {
-        if (name.size() < ext.size())
-            return false;
-        for (size_t i = 0; i < ext.size(); ++i) {
-            char c = name[name.size() - ext.size() + i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            if (c != ext[i])
-                return false;
-        }
-        return true;
+bool HasWritableExtension(std::string name) {
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
+  auto ends_with = [&](std::string_view ext) {
+    if (name.size() < ext.size()) return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+      char c = name[name.size() - ext.size() + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != ext[i]) return false;
+    }
+    return true;
+  };
+  return ends_with("png") || ends_with("jpg") || ends_with("jpeg") || ends_with("bmp");
+}
+
+Options ParseArgs(int argc, char** argv) {
+  Options o;
+  bool positional_only = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (positional_only || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!o.input.empty()) Usage("more than one input picture given ('" + o.input + "' and '" + arg + "')");
+      o.input = arg;
+      continue;
+    }
+    if (arg == "--") {
+      positional_only = true;
+      continue;
+    }
+    std::string value;
+    bool has_inline = false;
+    if (arg.rfind("--", 0) == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        has_inline = true;
+      }
+    }
+    auto flag = [&](uint32_t& target) {
+      if (has_inline) Usage(arg + " takes no value");
+      target = 1;
     };
-    return ends_with("png") || ends_with("jpg") || ends_with("jpeg") || ends_with("bmp");
-}
-
-Options ParseArgs(int argc, char** argv)
-{
-    Options o;
-    bool positional_only = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (positional_only || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (!o.input.empty())
-                Usage("more than one input picture given ('" + o.input + "' and '" + arg + "')");
-            o.input = arg;
-            continue;
-        }
-        if (arg == "--") {
-            positional_only = true;
-            continue;
-        }
-        std::string value;
-        bool has_inline = false;
-        if (arg.rfind("--", 0) == 0) {
-            const size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg.resize(eq);
-                has_inline = true;
-            }
-        }
-        auto flag = [&](uint32_t& target) {
-            if (has_inline)
-                Usage(arg + " takes no value");
-            target = 1;
-        };
-        auto next = [&]() -> std::string {
-            if (has_inline)
-                return value;
-            if (i + 1 >= argc)
-                Usage(arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "-h" || arg == "--help") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (arg == "-o" || arg == "--output") {
-            o.output = next();
-            if (o.output.empty())
-                Usage(arg + " needs a file name");
-        } else if (arg == "--preview-out") {
-            o.preview_out = next();
-            if (o.preview_out.empty())
-                Usage(arg + " needs a file name");
-        } else if (arg == "--resolution") {
-            o.resolution = ParseInteger(arg, next(), 0, 13);
-        } else if (arg == "--value") {
-            o.value = static_cast<float>(ParseNumber(arg, next(), -1.0, 1.0));
-        } else if (arg == "--scale") {
-            o.scale = static_cast<float>(ParseNumber(arg, next(), -1.0, 12.0));
-        } else if (arg == "--radius") {
-            o.radius = static_cast<float>(ParseNumber(arg, next(), 0.0001, 1.0));
-        } else if (arg == "--view") {
-            ParseView(next(), o);
-        } else if (arg == "--mode") {
-            o.mode = ParseKeyword(arg, next(), {{"height", 0}, {"normal", 1}, {"material", 2}, {"all", 3}});
-        } else if (arg == "--channels") {
-            o.channels = ParseKeyword(
-                arg, next(), {{"rgb", 7}, {"r", 1}, {"g", 2}, {"b", 4}, {"rg", 3}, {"gb", 6}, {"br", 5}});
-        } else if (arg == "--mono") {
-            flag(o.mono);
-        } else if (arg == "--tile") {
-            flag(o.tile);
-        } else if (arg == "--filter") {
-            flag(o.filter);
-        } else {
-            Usage("unknown option '" + arg + "'");
-        }
+    auto next = [&]() -> std::string {
+      if (has_inline) return value;
+      if (i + 1 >= argc) Usage(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "-o" || arg == "--output") {
+      o.output = next();
+      if (o.output.empty()) Usage(arg + " needs a file name");
+    } else if (arg == "--preview-out") {
+      o.preview_out = next();
+      if (o.preview_out.empty()) Usage(arg + " needs a file name");
+    } else if (arg == "--resolution") {
+      o.resolution = ParseInteger(arg, next(), 0, 13);
+    } else if (arg == "--value") {
+      o.value = static_cast<float>(ParseNumber(arg, next(), -1.0, 1.0));
+    } else if (arg == "--scale") {
+      o.scale = static_cast<float>(ParseNumber(arg, next(), -1.0, 12.0));
+    } else if (arg == "--radius") {
+      o.radius = static_cast<float>(ParseNumber(arg, next(), 0.0001, 1.0));
+    } else if (arg == "--view") {
+      ParseView(next(), o);
+    } else if (arg == "--mode") {
+      o.mode = ParseKeyword(arg, next(), {{"height", 0}, {"normal", 1}, {"material", 2}, {"all", 3}});
+    } else if (arg == "--channels") {
+      o.channels = ParseKeyword(arg, next(),
+                                {{"rgb", 7}, {"r", 1}, {"g", 2}, {"b", 4}, {"rg", 3}, {"gb", 6}, {"br", 5}});
+    } else if (arg == "--mono") {
+      flag(o.mono);
+    } else if (arg == "--tile") {
+      flag(o.tile);
+    } else if (arg == "--filter") {
+      flag(o.filter);
+    } else {
+      Usage("unknown option '" + arg + "'");
     }
-    if (o.help || o.version)
-        return o;
-    if (o.output.empty() && o.preview_out.empty())
-        Usage("no output given: use -o OUTPUT and/or --preview-out FILE");
-    for (const std::string* name : {&o.output, &o.preview_out}) {
-        if (!name->empty() && !HasWritableExtension(*name))
-            Usage("cannot write '" + *name + "': the name must end in .png, .jpg, .jpeg or .bmp");
-    }
-    return o;
+  }
+  if (o.help || o.version) return o;
+  if (o.output.empty() && o.preview_out.empty())
+    Usage("no output given: use -o OUTPUT and/or --preview-out FILE");
+  for (const std::string* name : {&o.output, &o.preview_out}) {
+    if (!name->empty() && !HasWritableExtension(*name))
+      Usage("cannot write '" + *name + "': the name must end in .png, .jpg, .jpeg or .bmp");
+  }
+  return o;
 }
-
 
 // UTF-8 command-line text to the wide names the picture functions take;
 // malformed bytes become U+FFFD.
-std::wstring Widen(const std::string& s)
-{
-    std::wstring out;
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        uint32_t c = 0xFFFD;
-        size_t n = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if (b >= 0xC2 && b < 0xF5) {
-            const size_t need = b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4);
-            uint32_t v = b & (0x7F >> need);
-            size_t k = 1;
-            for (; k < need && i + k < s.size(); ++k) {
-                const auto t = static_cast<unsigned char>(s[i + k]);
-                if ((t & 0xC0) != 0x80)
-                    break;
-                v = v << 6 | (t & 0x3F);
-            }
-            const uint32_t min = need == 2 ? 0x80 : (need == 3 ? 0x800 : 0x10000);
-            if (k == need && v >= min && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) {
-                c = v;
-                n = need;
-            } else {
-                n = k;
-            }
-        }
-        out += static_cast<wchar_t>(c);
-        i += n;
+std::wstring Widen(const std::string& s) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    uint32_t c = 0xFFFD;
+    size_t n = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if (b >= 0xC2 && b < 0xF5) {
+      const size_t need = b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4);
+      uint32_t v = b & (0x7F >> need);
+      size_t k = 1;
+      for (; k < need && i + k < s.size(); ++k) {
+        const auto t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) break;
+        v = v << 6 | (t & 0x3F);
+      }
+      const uint32_t min = need == 2 ? 0x80 : (need == 3 ? 0x800 : 0x10000);
+      if (k == need && v >= min && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) {
+        c = v;
+        n = need;
+      } else {
+        n = k;
+      }
     }
-    return out;
+    out += static_cast<wchar_t>(c);
+    i += n;
+  }
+  return out;
 }
 
 struct TextureDeleter {
-    void operator()(_ZTAPP_TEXTURE2D* t) const { ZTAppTexture2D_Release(t); }
+  void operator()(_ZTAPP_TEXTURE2D* t) const { ZTAppTexture2D_Release(t); }
 };
 using TextureHolder = std::unique_ptr<_ZTAPP_TEXTURE2D, TextureDeleter>;
 
 struct BitmapDeleter {
-    void operator()(T_WGDI_Bitmap* b) const
-    {
-        WGDI_Bitmap_Release(b->surface);
-        delete b;
-    }
+  void operator()(T_WGDI_Bitmap* b) const {
+    WGDI_Bitmap_Release(b->surface);
+    delete b;
+  }
 };
 
 struct CameraDeleter {
-    void operator()(_VP2D3_VIEWPORT_F64* vp) const { VP2D3_Release_f64(vp); }
+  void operator()(_VP2D3_VIEWPORT_F64* vp) const { VP2D3_Release_f64(vp); }
 };
 
 struct IoError {
-    std::string message;
+  std::string message;
 };
 
 // The surface's top-left w x h as an 8-bit texture, bottom row first like
 // every picture texture.
-TextureHolder SurfaceToTexture(WGDI_HBITMAP surface, uint32_t w, uint32_t h)
-{
-    TextureHolder t(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8));
-    if (!t)
-        return t;
-    for (uint32_t i = 0; i < h; ++i) {
-        const auto* row = reinterpret_cast<const uint8_t*>(WGDI_Bitmap_ScanLine(surface, h - 1 - i));
-        uint8_t* dst = t->pixels + static_cast<size_t>(i) * w * 3;
-        for (uint32_t x = 0; x < w; ++x) {
-            dst[x * 3 + 0] = row[x * 4 + 2];
-            dst[x * 3 + 1] = row[x * 4 + 1];
-            dst[x * 3 + 2] = row[x * 4 + 0];
-        }
+TextureHolder SurfaceToTexture(WGDI_HBITMAP surface, uint32_t w, uint32_t h) {
+  TextureHolder t(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8));
+  if (!t) return t;
+  for (uint32_t i = 0; i < h; ++i) {
+    const auto* row = reinterpret_cast<const uint8_t*>(WGDI_Bitmap_ScanLine(surface, h - 1 - i));
+    uint8_t* dst = t->pixels + static_cast<size_t>(i) * w * 3;
+    for (uint32_t x = 0; x < w; ++x) {
+      dst[x * 3 + 0] = row[x * 4 + 2];
+      dst[x * 3 + 1] = row[x * 4 + 1];
+      dst[x * 3 + 2] = row[x * 4 + 0];
     }
-    return t;
+  }
+  return t;
 }
 
 // What the desktop program's viewport shows after "Fit To Screen" at the
 // given size, as an 8-bit texture.
-TextureHolder RenderPreview(T_ZTD2NRenderer& renderer, const Options& o)
-{
-    std::unique_ptr<_VP2D3_VIEWPORT_F64, CameraDeleter> record(VP2D3_Create_f64());
-    if (!record)
-        return nullptr;
-    T_Viewport2D3_F64 holder(record.get());
-    const double w = o.view_w, h = o.view_h;
-    VP2D3_Screen_Set_f64(holder.screen_view->camera_record, w, h, 0.0, 0.0);
-    VP2D3_World_Set_f64(holder.world_view->camera_record, 1.0, 1.0, 0.0, -0.5, -0.5);
-    const double panel_w = renderer.view_mode == 3 ? w / 3.0 : w;
-    const double s = h > panel_w ? h / panel_w * 1.3 : 1.3;
-    VP2D3_Camera_Set_f64(holder.camera_view->camera_record, s, s, 0.0, 0.0, 0.0);
+TextureHolder RenderPreview(T_ZTD2NRenderer& renderer, const Options& o) {
+  std::unique_ptr<_VP2D3_VIEWPORT_F64, CameraDeleter> record(VP2D3_Create_f64());
+  if (!record) return nullptr;
+  T_Viewport2D3_F64 holder(record.get());
+  const double w = o.view_w, h = o.view_h;
+  VP2D3_Screen_Set_f64(holder.screen_view->camera_record, w, h, 0.0, 0.0);
+  VP2D3_World_Set_f64(holder.world_view->camera_record, 1.0, 1.0, 0.0, -0.5, -0.5);
+  const double panel_w = renderer.view_mode == 3 ? w / 3.0 : w;
+  const double s = h > panel_w ? h / panel_w * 1.3 : 1.3;
+  VP2D3_Camera_Set_f64(holder.camera_view->camera_record, s, s, 0.0, 0.0, 0.0);
 
-    std::unique_ptr<T_WGDI_Bitmap, BitmapDeleter> bitmap(new T_WGDI_Bitmap(o.view_w, o.view_h, 0));
-    if (WGDI_Bitmap_GetWidth(bitmap->surface) < o.view_w || WGDI_Bitmap_GetHeight(bitmap->surface) < o.view_h)
-        return nullptr;
-    renderer.Render_Viewport_Preview(bitmap.get(), &holder);
-    return SurfaceToTexture(bitmap->surface, o.view_w, o.view_h);
+  std::unique_ptr<T_WGDI_Bitmap, BitmapDeleter> bitmap(new T_WGDI_Bitmap(o.view_w, o.view_h, 0));
+  if (WGDI_Bitmap_GetWidth(bitmap->surface) < o.view_w || WGDI_Bitmap_GetHeight(bitmap->surface) < o.view_h)
+    return nullptr;
+  renderer.Render_Viewport_Preview(bitmap.get(), &holder);
+  return SurfaceToTexture(bitmap->surface, o.view_w, o.view_h);
 }
 
-void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name)
-{
-    if (ZTAppImageIO_SaveToFileW(texture, Widen(name).c_str()) != 0)
-        throw IoError{"cannot write " + name + ": the name must end in .png, .jpg, .jpeg or .bmp"};
+void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name) {
+  if (ZTAppImageIO_SaveToFileW(texture, Widen(name).c_str()) != 0)
+    throw IoError{"cannot write " + name + ": the name must end in .png, .jpg, .jpeg or .bmp"};
 }
 
-int Run(const Options& o)
-{
-    try {
-        T_ZTD2NRenderer renderer;
-        if (renderer.mip_maps.level_count == 0)
-            throw IoError{"not enough memory for the built-in height field"};
-        if (!o.input.empty()) {
-            _ZTAPP_TEXTURE2D* loaded = nullptr;
-            if (ZTAppImageIO_LoadFromFileW(&loaded, Widen(o.input).c_str()) != 0)
-                throw IoError{"cannot read " + o.input +
-                              ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
-            TextureHolder picture(loaded);
-            if (renderer.DepthTexture_Set(picture.get()) != 0)
-                throw IoError{"cannot read " + o.input + ": picture too large for memory"};
-        }
-
-        // The settings panel's writes: the three sliders, then the resolution.
-        renderer.max_height = o.value;
-        renderer.max_height_range = o.scale;
-        renderer.pixel_radius = o.radius;
-        if (renderer.resolution != o.resolution) {
-            renderer.resolution = o.resolution;
-            renderer.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&renderer.mip_maps, o.resolution);
-            ZTAppTexture2D_Release(renderer.normal_texture);
-            renderer.normal_texture = nullptr;
-        }
-        renderer.normal_dirty = 1;
-        renderer.view_mode = o.mode;
-        renderer.channels = o.channels;
-        renderer.mono = o.mono;
-        renderer.tiling = o.tile;
-        renderer.pixel_filter = o.filter;
-
-        // Everything is computed before the first file is written.
-        TextureHolder normal;
-        if (!o.output.empty()) {
-            _ZTAPP_TEXTURE2D* copy = nullptr;
-            if (renderer.NormalTexture_Get(&copy) != 0 || !copy)
-                throw IoError{"cannot write " + o.output + ": not enough memory for a " +
-                              std::to_string(1u << o.resolution) + " x " + std::to_string(1u << o.resolution) +
-                              " normal map"};
-            normal.reset(copy);
-        }
-        TextureHolder preview;
-        if (!o.preview_out.empty()) {
-            preview = RenderPreview(renderer, o);
-            if (!preview)
-                throw IoError{"cannot write " + o.preview_out + ": not enough memory for the preview"};
-        }
-
-        bool created_output = false;
-        if (normal) {
-            std::error_code ec;
-            std::string trimmed = o.output;
-            while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
-                trimmed.pop_back();
-            created_output = !std::filesystem::exists(trimmed, ec);
-            Save(normal.get(), o.output);
-        }
-        if (preview) {
-            try {
-                Save(preview.get(), o.preview_out);
-            } catch (...) {
-                // Leave no half-finished set of files behind.
-                if (created_output) {
-                    std::error_code ec;
-                    std::filesystem::remove(o.output, ec);
-                }
-                throw;
-            }
-        }
-        return kExitOk;
-    } catch (const IoError& e) {
-        std::fprintf(stderr, "kestrum-cli: %s\n", e.message.c_str());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "kestrum-cli: out of memory\n");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "kestrum-cli: %s\n", e.what());
+int Run(const Options& o) {
+  try {
+    T_ZTD2NRenderer renderer;
+    if (renderer.mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
+    if (!o.input.empty()) {
+      _ZTAPP_TEXTURE2D* loaded = nullptr;
+      if (ZTAppImageIO_LoadFromFileW(&loaded, Widen(o.input).c_str()) != 0)
+        throw IoError{"cannot read " + o.input +
+                      ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
+      TextureHolder picture(loaded);
+      if (renderer.DepthTexture_Set(picture.get()) != 0)
+        throw IoError{"cannot read " + o.input + ": picture too large for memory"};
     }
-    return kExitIo;
+
+    // The settings panel's writes: the three sliders, then the resolution.
+    renderer.max_height = o.value;
+    renderer.max_height_range = o.scale;
+    renderer.pixel_radius = o.radius;
+    if (renderer.resolution != o.resolution) {
+      renderer.resolution = o.resolution;
+      renderer.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&renderer.mip_maps, o.resolution);
+      ZTAppTexture2D_Release(renderer.normal_texture);
+      renderer.normal_texture = nullptr;
+    }
+    renderer.normal_dirty = 1;
+    renderer.view_mode = o.mode;
+    renderer.channels = o.channels;
+    renderer.mono = o.mono;
+    renderer.tiling = o.tile;
+    renderer.pixel_filter = o.filter;
+
+    // Everything is computed before the first file is written.
+    TextureHolder normal;
+    if (!o.output.empty()) {
+      _ZTAPP_TEXTURE2D* copy = nullptr;
+      if (renderer.NormalTexture_Get(&copy) != 0 || !copy)
+        throw IoError{"cannot write " + o.output + ": not enough memory for a " +
+                      std::to_string(1u << o.resolution) + " x " + std::to_string(1u << o.resolution) +
+                      " normal map"};
+      normal.reset(copy);
+    }
+    TextureHolder preview;
+    if (!o.preview_out.empty()) {
+      preview = RenderPreview(renderer, o);
+      if (!preview) throw IoError{"cannot write " + o.preview_out + ": not enough memory for the preview"};
+    }
+
+    bool created_output = false;
+    if (normal) {
+      std::error_code ec;
+      std::string trimmed = o.output;
+      while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
+        trimmed.pop_back();
+      created_output = !std::filesystem::exists(trimmed, ec);
+      Save(normal.get(), o.output);
+    }
+    if (preview) {
+      try {
+        Save(preview.get(), o.preview_out);
+      } catch (...) {
+        // Leave no half-finished set of files behind.
+        if (created_output) {
+          std::error_code ec;
+          std::filesystem::remove(o.output, ec);
+        }
+        throw;
+      }
+    }
+    return kExitOk;
+  } catch (const IoError& e) {
+    std::fprintf(stderr, "kestrum-cli: %s\n", e.message.c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kestrum-cli: out of memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestrum-cli: %s\n", e.what());
+  }
+  return kExitIo;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    Options o;
-    try {
-        o = ParseArgs(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "kestrum-cli: %s\nTry 'kestrum-cli --help' for more information.\n", e.message.c_str());
-        return kExitUsage;
-    }
-    if (o.help) {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    if (o.version) {
-        std::printf("%u.%u.%u.%u\n", unsigned(kVersion64 >> 48 & 0xFFFF), unsigned(kVersion64 >> 32 & 0xFFFF),
-                    unsigned(kVersion64 >> 16 & 0xFFFF), unsigned(kVersion64 & 0xFFFF));
-        return kExitOk;
-    }
-    return Run(o);
+int main(int argc, char** argv) {
+  Options o;
+  try {
+    o = ParseArgs(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "kestrum-cli: %s\nTry 'kestrum-cli --help' for more information.\n",
+                 e.message.c_str());
+    return kExitUsage;
+  }
+  if (o.help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (o.version) {
+    std::printf("%u.%u.%u.%u\n", unsigned(kVersion64 >> 48 & 0xFFFF), unsigned(kVersion64 >> 32 & 0xFFFF),
+                unsigned(kVersion64 >> 16 & 0xFFFF), unsigned(kVersion64 & 0xFFFF));
+    return kExitOk;
+  }
+  return Run(o);
 }

@@ -14,22 +14,20 @@ constexpr float kCurveDenominator = 2979.9580078125f;
 
 // Response curve S(x) = sign(x) (e^(8|x|) - 1) / (e^8 - 1); the exponential is
 // taken in double precision on the single-precision product, then rounded.
-float ResponseCurve(float x)
-{
-    const float p = 8.0f * std::fabs(x);
-    const float e = static_cast<float>(std::exp(static_cast<double>(p)));
-    const float r = (e - 1.0f) / kCurveDenominator;
-    return x < 0.0f ? -r : (x > 0.0f ? r : 0.0f * r);
+float ResponseCurve(float x) {
+  const float p = 8.0f * std::fabs(x);
+  const float e = static_cast<float>(std::exp(static_cast<double>(p)));
+  const float r = (e - 1.0f) / kCurveDenominator;
+  return x < 0.0f ? -r : (x > 0.0f ? r : 0.0f * r);
 }
 
 }  // namespace
 
-float __Slow_01_f32__(float a, float b)
-{
-    const float num = static_cast<float>(std::exp(static_cast<double>(std::fabs(a) * b))) - 1.0f;
-    const float den = static_cast<float>(std::exp(static_cast<double>(b))) - 1.0f;
-    const float r = num / den;
-    return a < 0.0f ? -r : (a > 0.0f ? r : 0.0f * r);
+float __Slow_01_f32__(float a, float b) {
+  const float num = static_cast<float>(std::exp(static_cast<double>(std::fabs(a) * b))) - 1.0f;
+  const float den = static_cast<float>(std::exp(static_cast<double>(b))) - 1.0f;
+  const float r = num / den;
+  return a < 0.0f ? -r : (a > 0.0f ? r : 0.0f * r);
 }
 
 T_ZTD2NRenderer::T_ZTD2NRenderer()
@@ -48,130 +46,101 @@ T_ZTD2NRenderer::T_ZTD2NRenderer()
       resolution(10),
       max_height(1.0f),
       max_height_range(0.0f),
-      pixel_radius(0.01f)
-{
-    ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&depth_texture, nullptr, kHemisphereSize, 1);
-    if (depth_texture)
-        ZTAppTexture2D_MipMaps_Generate(&mip_maps, depth_texture, ZTAPP_TEXTURE2D_GRY_F32);
-    depth_level = mip_maps.level_count ? ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution) : nullptr;
+      pixel_radius(0.01f) {
+  ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&depth_texture, nullptr, kHemisphereSize, 1);
+  if (depth_texture) ZTAppTexture2D_MipMaps_Generate(&mip_maps, depth_texture, ZTAPP_TEXTURE2D_GRY_F32);
+  depth_level = mip_maps.level_count ? ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution) : nullptr;
 }
 
-T_ZTD2NRenderer::~T_ZTD2NRenderer()
-{
-    ZTAppTexture2D_MipMaps_ReleaseLevels(&mip_maps);
-    ZTAppTexture2D_Release(normal_texture);
-    ZTAppTexture2D_Release(depth_texture);
+T_ZTD2NRenderer::~T_ZTD2NRenderer() {
+  ZTAppTexture2D_MipMaps_ReleaseLevels(&mip_maps);
+  ZTAppTexture2D_Release(normal_texture);
+  ZTAppTexture2D_Release(depth_texture);
 }
 
-int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture)
-{
-    if (!texture)
-        return -1;
-    // Build the new copy and chain first so that a failed allocation keeps the
-    // current picture intact.
-    _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D_CreateRender(nullptr, texture->width, texture->height,
-                                                         ZTAPP_TEXTURE2D_GRY_F32, texture);
-    if (!copy)
-        return -1;
-    _ZTAPP_TEXTURE2D_MIPMAPS chain{};
-    if (ZTAppTexture2D_MipMaps_Generate(&chain, copy, ZTAPP_TEXTURE2D_GRY_F32) <= 0 || chain.level_count == 0) {
-        ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
-        ZTAppTexture2D_Release(copy);
-        return -1;
-    }
-    ZTAppTexture2D_Release(depth_texture);
-    depth_texture = copy;
-    ZTAppTexture2D_MipMaps_ReleaseLevels(&mip_maps);
-    mip_maps = chain;
-    depth_level = ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution);
-    normal_dirty = 1;
-    return 0;
-}
-
-void T_ZTD2NRenderer::__Render_Normal()
-{
-    if (mip_maps.level_count == 0)
-        return;
-    if (!normal_texture) {
-        const uint32_t side = 1u << (resolution & 31u);
-        ZTAppTexture2D_Create(&normal_texture, side, side, ZTAPP_TEXTURE2D_RGB_F32);
-        if (!normal_texture)
-            return;  // out of memory: stays dirty, retried on the next call
-    }
-    if (!normal_dirty)
-        return;
-    if (!depth_level)
-        return;
-    const float k = std::exp2(max_height_range) * ResponseCurve(max_height);
-    const float r = ResponseCurve(pixel_radius);
-    ZTAppTexture2D_Ren2D_Depth2Normal(normal_texture, depth_level, k, r, 1);
-    normal_dirty = 0;
-    ++render_count;
-}
-
-int T_ZTD2NRenderer::NormalTexture_Get(_ZTAPP_TEXTURE2D** out)
-{
-    __Render_Normal();
-    if (!normal_texture || normal_dirty)
-        return -1;
-    _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D_CreateRender(nullptr, normal_texture->width, normal_texture->height,
-                                                         ZTAPP_TEXTURE2D_RGB_F32, normal_texture);
-    if (!copy)
-        return -1;
-    if (out)
-        *out = copy;
-    else
-        ZTAppTexture2D_Release(copy);
-    return 0;
-}
-
-int T_ZTD2NRenderer::MaterialTexture_Get(_ZTAPP_TEXTURE2D** /*out*/)
-{
+int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture) {
+  if (!texture) return -1;
+  // Build the new copy and chain first so that a failed allocation keeps the
+  // current picture intact.
+  _ZTAPP_TEXTURE2D* copy =
+      ZTAppTexture2D_CreateRender(nullptr, texture->width, texture->height, ZTAPP_TEXTURE2D_GRY_F32, texture);
+  if (!copy) return -1;
+  _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+  if (ZTAppTexture2D_MipMaps_Generate(&chain, copy, ZTAPP_TEXTURE2D_GRY_F32) <= 0 || chain.level_count == 0) {
+    ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
+    ZTAppTexture2D_Release(copy);
     return -1;
+  }
+  ZTAppTexture2D_Release(depth_texture);
+  depth_texture = copy;
+  ZTAppTexture2D_MipMaps_ReleaseLevels(&mip_maps);
+  mip_maps = chain;
+  depth_level = ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution);
+  normal_dirty = 1;
+  return 0;
 }
 
-float T_ZTD2NRenderer::ui_val_MaxHeight_Calc() const
-{
-    return ResponseCurve(max_height);
+void T_ZTD2NRenderer::__Render_Normal() {
+  if (mip_maps.level_count == 0) return;
+  if (!normal_texture) {
+    const uint32_t side = 1u << (resolution & 31u);
+    ZTAppTexture2D_Create(&normal_texture, side, side, ZTAPP_TEXTURE2D_RGB_F32);
+    if (!normal_texture) return;  // out of memory: stays dirty, retried on the next call
+  }
+  if (!normal_dirty) return;
+  if (!depth_level) return;
+  const float k = std::exp2(max_height_range) * ResponseCurve(max_height);
+  const float r = ResponseCurve(pixel_radius);
+  ZTAppTexture2D_Ren2D_Depth2Normal(normal_texture, depth_level, k, r, 1);
+  normal_dirty = 0;
+  ++render_count;
 }
 
-float T_ZTD2NRenderer::ui_val_MaxHeightRange_Calc() const
-{
-    return std::exp2(max_height_range);
+int T_ZTD2NRenderer::NormalTexture_Get(_ZTAPP_TEXTURE2D** out) {
+  __Render_Normal();
+  if (!normal_texture || normal_dirty) return -1;
+  _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D_CreateRender(nullptr, normal_texture->width, normal_texture->height,
+                                                       ZTAPP_TEXTURE2D_RGB_F32, normal_texture);
+  if (!copy) return -1;
+  if (out)
+    *out = copy;
+  else
+    ZTAppTexture2D_Release(copy);
+  return 0;
 }
 
-float T_ZTD2NRenderer::ui_val_PixelRadius_Calc() const
-{
-    return ResponseCurve(pixel_radius);
-}
+int T_ZTD2NRenderer::MaterialTexture_Get(_ZTAPP_TEXTURE2D** /*out*/) { return -1; }
+
+float T_ZTD2NRenderer::ui_val_MaxHeight_Calc() const { return ResponseCurve(max_height); }
+
+float T_ZTD2NRenderer::ui_val_MaxHeightRange_Calc() const { return std::exp2(max_height_range); }
+
+float T_ZTD2NRenderer::ui_val_PixelRadius_Calc() const { return ResponseCurve(pixel_radius); }
 
 int T_ZTD2NRenderer::Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_WGDI_Bitmap* bitmap,
-                                                  uint32_t direction)
-{
-    if (!texture || !bitmap || !bitmap->surface || texture->format != ZTAPP_TEXTURE2D_RGB_U8)
-        return -1;
-    const uint32_t w = texture->width;
-    const uint32_t h = texture->height;
-    if (WGDI_Bitmap_GetWidth(bitmap->surface) != w || WGDI_Bitmap_GetHeight(bitmap->surface) != h)
-        return -1;
-    uint8_t* texels = reinterpret_cast<uint8_t*>(texture->pixels);
-    for (uint32_t y = 0; y < h; ++y) {
-        uint8_t* row = reinterpret_cast<uint8_t*>(WGDI_Bitmap_Pixels(bitmap->surface, 0, y));
-        uint8_t* t = texels + static_cast<size_t>(y) * w * 3;
-        if (direction == 0) {
-            for (uint32_t x = 0; x < w; ++x) {
-                t[x * 3 + 0] = row[x * 4 + 2];
-                t[x * 3 + 1] = row[x * 4 + 1];
-                t[x * 3 + 2] = row[x * 4 + 0];
-            }
-        } else {
-            for (uint32_t x = 0; x < w; ++x) {
-                row[x * 4 + 0] = t[x * 3 + 2];
-                row[x * 4 + 1] = t[x * 3 + 1];
-                row[x * 4 + 2] = t[x * 3 + 0];
-                row[x * 4 + 3] = 0;
-            }
-        }
+                                                  uint32_t direction) {
+  if (!texture || !bitmap || !bitmap->surface || texture->format != ZTAPP_TEXTURE2D_RGB_U8) return -1;
+  const uint32_t w = texture->width;
+  const uint32_t h = texture->height;
+  if (WGDI_Bitmap_GetWidth(bitmap->surface) != w || WGDI_Bitmap_GetHeight(bitmap->surface) != h) return -1;
+  uint8_t* texels = reinterpret_cast<uint8_t*>(texture->pixels);
+  for (uint32_t y = 0; y < h; ++y) {
+    uint8_t* row = reinterpret_cast<uint8_t*>(WGDI_Bitmap_Pixels(bitmap->surface, 0, y));
+    uint8_t* t = texels + static_cast<size_t>(y) * w * 3;
+    if (direction == 0) {
+      for (uint32_t x = 0; x < w; ++x) {
+        t[x * 3 + 0] = row[x * 4 + 2];
+        t[x * 3 + 1] = row[x * 4 + 1];
+        t[x * 3 + 2] = row[x * 4 + 0];
+      }
+    } else {
+      for (uint32_t x = 0; x < w; ++x) {
+        row[x * 4 + 0] = t[x * 3 + 2];
+        row[x * 4 + 1] = t[x * 3 + 1];
+        row[x * 4 + 2] = t[x * 3 + 0];
+        row[x * 4 + 3] = 0;
+      }
     }
-    return 0;
+  }
+  return 0;
 }

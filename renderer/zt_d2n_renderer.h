@@ -33,70 +33,69 @@ float __Slow_01_f32__(float a, float b);
 float* Vec3Reflect(float* out, const float* v, const float* n);
 
 class T_ZTD2NRenderer {
-public:
-    _ZTAPP_TEXTURE2D_MIPMAPS mip_maps;    // chain of depth_texture, owned
-    _ZTAPP_TEXTURE2D* depth_level;        // level used as height source, not owned
-    _ZTAPP_TEXTURE2D* normal_texture;     // RGB_F32, 2^resolution square, owned, made on first use
-    _ZTAPP_TEXTURE2D* depth_texture;      // GRY_F32 copy of the loaded picture, owned
-    uint32_t normal_dirty;                // 1: normal_texture no longer matches settings/picture
-    uint32_t render_count;                // number of normal-map generations so far
-    uint32_t tiling;                      // preview: show the 3 x 3 neighbourhood
-    uint32_t pixel_filter;                // preview: non-zero = bilinear, 0 = nearest
-    uint32_t mono;                        // preview: grey (R + G + B) / kept channels
-    uint32_t view_mode;                   // preview: 0 height, 1 normal, 2 material, 3 all three
-    uint32_t channels;                    // preview: mask 1 R, 2 G, 4 B
-    uint32_t background_color;            // preview: raw pixel value outside the picture
-    uint32_t resolution;                  // exponent: the normal map is 2^resolution square
-    float max_height;                     // height slider value, -1 .. 1
-    float max_height_range;               // height range exponent, -1 .. 12
-    float pixel_radius;                   // radius slider value, 0.0001 .. 1
+ public:
+  _ZTAPP_TEXTURE2D_MIPMAPS mip_maps;  // chain of depth_texture, owned
+  _ZTAPP_TEXTURE2D* depth_level;      // level used as height source, not owned
+  _ZTAPP_TEXTURE2D* normal_texture;   // RGB_F32, 2^resolution square, owned, made on first use
+  _ZTAPP_TEXTURE2D* depth_texture;    // GRY_F32 copy of the loaded picture, owned
+  uint32_t normal_dirty;              // 1: normal_texture no longer matches settings/picture
+  uint32_t render_count;              // number of normal-map generations so far
+  uint32_t tiling;                    // preview: show the 3 x 3 neighbourhood
+  uint32_t pixel_filter;              // preview: non-zero = bilinear, 0 = nearest
+  uint32_t mono;                      // preview: grey (R + G + B) / kept channels
+  uint32_t view_mode;                 // preview: 0 height, 1 normal, 2 material, 3 all three
+  uint32_t channels;                  // preview: mask 1 R, 2 G, 4 B
+  uint32_t background_color;          // preview: raw pixel value outside the picture
+  uint32_t resolution;                // exponent: the normal map is 2^resolution square
+  float max_height;                   // height slider value, -1 .. 1
+  float max_height_range;             // height range exponent, -1 .. 12
+  float pixel_radius;                 // radius slider value, 0.0001 .. 1
 
-    // Builds the 1024 x 1024 hemisphere height field and its mip chain.
-    T_ZTD2NRenderer();
-    ~T_ZTD2NRenderer();
-    T_ZTD2NRenderer(const T_ZTD2NRenderer&) = delete;
-    T_ZTD2NRenderer& operator=(const T_ZTD2NRenderer&) = delete;
+  // Builds the 1024 x 1024 hemisphere height field and its mip chain.
+  T_ZTD2NRenderer();
+  ~T_ZTD2NRenderer();
+  T_ZTD2NRenderer(const T_ZTD2NRenderer&) = delete;
+  T_ZTD2NRenderer& operator=(const T_ZTD2NRenderer&) = delete;
 
-    // Takes a new height picture of any texture format (the caller keeps its
-    // texture): stores a same-size grey copy (luma of RGB), rebuilds the mip
-    // chain, re-picks depth_level and marks the normal map dirty.
-    // Returns 0, or -1 (nothing changed) for a null texture or when memory for
-    // the copy or the chain cannot be obtained.
-    int DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture);
+  // Takes a new height picture of any texture format (the caller keeps its
+  // texture): stores a same-size grey copy (luma of RGB), rebuilds the mip
+  // chain, re-picks depth_level and marks the normal map dirty.
+  // Returns 0, or -1 (nothing changed) for a null texture or when memory for
+  // the copy or the chain cannot be obtained.
+  int DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture);
 
-    // Regenerates when dirty, then stores in *out a new exact copy of the normal
-    // map (RGB_F32, same size); the caller releases it. Returns 0, or -1 with
-    // *out untouched when no normal map could be made (no height source, or
-    // memory exhausted).
-    int NormalTexture_Get(_ZTAPP_TEXTURE2D** out);
+  // Regenerates when dirty, then stores in *out a new exact copy of the normal
+  // map (RGB_F32, same size); the caller releases it. Returns 0, or -1 with
+  // *out untouched when no normal map could be made (no height source, or
+  // memory exhausted).
+  int NormalTexture_Get(_ZTAPP_TEXTURE2D** out);
 
-    // There is no material export: always -1, writes nothing.
-    int MaterialTexture_Get(_ZTAPP_TEXTURE2D** out);
+  // There is no material export: always -1, writes nothing.
+  int MaterialTexture_Get(_ZTAPP_TEXTURE2D** out);
 
-    // Regenerates the normal map if dirty (creating it at 2^resolution when null).
-    void __Render_Normal();
+  // Regenerates the normal map if dirty (creating it at 2^resolution when null).
+  void __Render_Normal();
 
-    float ui_val_MaxHeight_Calc() const;       // S(max_height)
-    float ui_val_MaxHeightRange_Calc() const;  // 2^max_height_range
-    float ui_val_PixelRadius_Calc() const;     // S(pixel_radius)
+  float ui_val_MaxHeight_Calc() const;       // S(max_height)
+  float ui_val_MaxHeightRange_Calc() const;  // 2^max_height_range
+  float ui_val_PixelRadius_Calc() const;     // S(pixel_radius)
 
-    // Paints the viewport preview into the top-left W x H of the bitmap (W, H =
-    // the camera's screen size, clipped to the bitmap) and draws the captions.
-    // Regenerates the normal map first unless view_mode is 0. Does nothing when
-    // the mip chain is empty.
-    void Render_Viewport_Preview(T_WGDI_Bitmap* bitmap, T_Viewport2D3_F64* viewport);
+  // Paints the viewport preview into the top-left W x H of the bitmap (W, H =
+  // the camera's screen size, clipped to the bitmap) and draws the captions.
+  // Regenerates the normal map first unless view_mode is 0. Does nothing when
+  // the mip chain is empty.
+  void Render_Viewport_Preview(T_WGDI_Bitmap* bitmap, T_Viewport2D3_F64* viewport);
 
-    // Preview worker: shades the viewport pixel indices first .. first + count - 1.
-    // Reads the renderer, textures and camera; writes only those bitmap pixels.
-    static int ____Render_Viewport_Preview_Pixels____(const T_ZTD2NRenderer* renderer,
-                                                       T_WGDI_Bitmap* bitmap, uint32_t first,
-                                                       uint32_t count,
-                                                       const T_Viewport2D3_F64* viewport);
+  // Preview worker: shades the viewport pixel indices first .. first + count - 1.
+  // Reads the renderer, textures and camera; writes only those bitmap pixels.
+  static int ____Render_Viewport_Preview_Pixels____(const T_ZTD2NRenderer* renderer, T_WGDI_Bitmap* bitmap,
+                                                    uint32_t first, uint32_t count,
+                                                    const T_Viewport2D3_F64* viewport);
 
-    // Copies between an RGB_U8 texture and the bitmap's surface of the same size,
-    // row i to row i (no flip): direction 0 surface -> texture, any other
-    // texture -> surface (fourth byte 0). Returns 0, or -1 for a null argument,
-    // a texture that is not RGB_U8 or differing sizes.
-    static int Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_WGDI_Bitmap* bitmap,
-                                            uint32_t direction);
+  // Copies between an RGB_U8 texture and the bitmap's surface of the same size,
+  // row i to row i (no flip): direction 0 surface -> texture, any other
+  // texture -> surface (fourth byte 0). Returns 0, or -1 for a null argument,
+  // a texture that is not RGB_U8 or differing sizes.
+  static int Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_WGDI_Bitmap* bitmap,
+                                          uint32_t direction);
 };
