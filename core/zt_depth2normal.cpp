@@ -9,9 +9,16 @@
 
 using namespace zt_detail;
 
+namespace {
+ZT_KERNEL _FM3DVEC3_F32* TriangleNormal(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a,
+                                        const _FM3DVEC3_F32* b) {
+  return FM3DVec3Normalize_f32(out, FM3DVec3Cross_f32(out, a, b));
+}
+}  // namespace
+
 _FM3DVEC3_F32* __Vec3GetTriangleNormal_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a,
                                            const _FM3DVEC3_F32* b) {
-  return FM3DVec3Normalize_f32(out, FM3DVec3Cross_f32(out, a, b));
+  return TriangleNormal(out, a, b);
 }
 
 _FM3DVEC3_F32* __Vec3NormalToColor_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* n) {
@@ -25,7 +32,7 @@ namespace {
 // the neighbours radius r apart, their face normals averaged. The v offset
 // enters with its sign flipped, so the ring below runs counter-clockwise
 // seen from +z; the y of the result is negated on output.
-inline _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
+ZT_KERNEL _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
   const float um = u - r, up = u + r, vm = v - r, vp = v + r;
   const float h_mm = k * SampleGry(src, um, vm);
   const float h_0m = k * SampleGry(src, u, vm);
@@ -42,7 +49,7 @@ inline _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, flo
       {z, -nr, h_0m - h_00}, {nr, -nr, h_mm - h_00}, {nr, -z, h_m0 - h_00}, {nr, -r, h_mp - h_00},
       {z, -r, h_0p - h_00},  {r, -r, h_pp - h_00},   {r, -z, h_p0 - h_00},  {r, -nr, h_pm - h_00}};
   _FM3DVEC3_F32 n[8];
-  for (int i = 0; i < 8; ++i) __Vec3GetTriangleNormal_f32(&n[i], &ring[i], &ring[(i + 1) & 7]);
+  for (int i = 0; i < 8; ++i) TriangleNormal(&n[i], &ring[i], &ring[(i + 1) & 7]);
   _FM3DVEC3_F32 a, b, s, t;
   FM3DVec3Add_f32(&s, FM3DVec3Add_f32(&a, &n[0], &n[1]), FM3DVec3Add_f32(&b, &n[2], &n[3]));
   FM3DVec3Add_f32(&t, FM3DVec3Add_f32(&a, &n[4], &n[5]), FM3DVec3Add_f32(&b, &n[6], &n[7]));

@@ -8,12 +8,15 @@
 
 #include "core/zt_texture.h"
 
+// The sampling kernels must fold into the per-pixel loops.
+#define ZT_KERNEL inline __attribute__((always_inline))
+
 namespace zt_detail {
 
-inline uint32_t NegativeMod(uint32_t a, uint32_t b) { return b - (~a) % b - 1; }
+ZT_KERNEL uint32_t NegativeMod(uint32_t a, uint32_t b) { return b - (~a) % b - 1; }
 
 // Floor of a float as an integer; a NaN coordinate reads pixel 0.
-inline int32_t FloorInt(float f) {
+ZT_KERNEL int32_t FloorInt(float f) {
   const float fl = std::floor(f);
   return fl == fl ? static_cast<int32_t>(fl) : 0;
 }
@@ -24,13 +27,13 @@ struct Taps {
   float sx, sy;
 };
 
-inline uint32_t WrapIndex(int32_t i, uint32_t n) {
+ZT_KERNEL uint32_t WrapIndex(int32_t i, uint32_t n) {
   if (i < 0) return NegativeMod(static_cast<uint32_t>(i), n);
   const uint32_t ui = static_cast<uint32_t>(i);
   return ui >= n ? ui % n : ui;
 }
 
-inline Taps BilinearTaps(uint32_t w, uint32_t h, float u, float v) {
+ZT_KERNEL Taps BilinearTaps(uint32_t w, uint32_t h, float u, float v) {
   const float fu = u - std::floor(u);
   const float fv = v - std::floor(v);
   const float px = fu * static_cast<float>(w);
@@ -47,14 +50,14 @@ inline Taps BilinearTaps(uint32_t w, uint32_t h, float u, float v) {
   return t;
 }
 
-inline float Lerp2x2(float c0, float c1, float c2, float c3, float s, float t) {
+ZT_KERNEL float Lerp2x2(float c0, float c1, float c2, float c3, float s, float t) {
   const float top = c0 + (c1 - c0) * s;
   const float bottom = c2 + (c3 - c2) * s;
   return top + (bottom - top) * t;
 }
 
 // Nearest index: truncation of n * (c - floor(c)), clamped to [0, n - 1].
-inline uint32_t NearestIndex(float c, uint32_t n) {
+ZT_KERNEL uint32_t NearestIndex(float c, uint32_t n) {
   const float p = static_cast<float>(n) * (c - std::floor(c));
   if (!(p >= 0.0f)) return 0;
   if (p >= static_cast<float>(n)) return n - 1;
@@ -64,7 +67,7 @@ inline uint32_t NearestIndex(float c, uint32_t n) {
 
 // Bilinear sample of C channels of element type P; 8-bit data is blended raw
 // and scaled by 1/255 in double precision.
-template <int C, class P> inline void Bilinear(const _ZTAPP_TEXTURE2D* tex, float u, float v,
+template <int C, class P> ZT_KERNEL void Bilinear(const _ZTAPP_TEXTURE2D* tex, float u, float v,
                                                float* out) {
   const uint32_t w = tex->width;
   const Taps t = BilinearTaps(w, tex->height, u, v);
@@ -82,7 +85,7 @@ template <int C, class P> inline void Bilinear(const _ZTAPP_TEXTURE2D* tex, floa
   }
 }
 
-inline float SampleGry(const _ZTAPP_TEXTURE2D* tex, float u, float v) {
+ZT_KERNEL float SampleGry(const _ZTAPP_TEXTURE2D* tex, float u, float v) {
   float g;
   Bilinear<1, float>(tex, u, v, &g);
   return g;
