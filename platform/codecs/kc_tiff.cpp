@@ -21,17 +21,14 @@ constexpr uint64_t kMaxBlockBytes = uint64_t(256) << 20;
 constexpr uint64_t kRgbaBandBytes = uint64_t(64) << 20;
 
 struct TiffMessages {
-  std::string first_error;
+  std::string last_error;  // the one closest to the failure
 };
 
 int OnTiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
   auto* m = static_cast<TiffMessages*>(user);
-  if (m->first_error.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    m->first_error = text;
-    if (m->first_error.empty() && module) m->first_error = module;
-  }
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  m->last_error = text[0] ? text : module ? module : "";
   return 1;
 }
 
@@ -57,7 +54,7 @@ class TiffFile {
     tif_ = TIFFOpenExt(path.c_str(), "r", opts);
     TIFFOpenOptionsFree(opts);
     if (!tif_) {
-      const std::string& m = messages_.first_error;
+      const std::string& m = messages_.last_error;
       if (m.find("Not a TIFF") != std::string::npos || m.find("Cannot read TIFF header") != std::string::npos ||
           m.find("bad magic") != std::string::npos)
         FailRead(path, "not a TIFF file");
@@ -69,8 +66,10 @@ class TiffFile {
   }
   TIFF* get() const { return tif_; }
   [[noreturn]] void Fail(const std::string& what) {
-    const std::string& m = messages_.first_error;
+    const std::string& m = messages_.last_error;
     if (m.find("beyond the limit") != std::string::npos) FailRead(path_, "picture too large for memory");
+    if (m.find("Read error") != std::string::npos || m.find("Premature EOF") != std::string::npos)
+      FailRead(path_, "truncated data");
     FailRead(path_, m.empty() ? what : what + " (" + m + ")");
   }
 
