@@ -1,0 +1,259 @@
+// Picture files through textures: extension rules, trimming, bottom-row-first
+// storage, float and 16-bit pictures, the save conversion, and errors passing
+// through with the file's name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/imageio/zt_imageio.h"
+#include "platform/codecs/kc_codecs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrum::codecs::PictureError;
+
+const std::string kData = std::string(KESTRUM_TEST_DATA) + "/pictures/";
+
+struct Release {
+  void operator()(_ZTAPP_TEXTURE2D* t) const { ZTAppTexture2D_Release(t); }
+};
+using Texture = std::unique_ptr<_ZTAPP_TEXTURE2D, Release>;
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+Texture Load(const std::string& path) {
+  _ZTAPP_TEXTURE2D* t = nullptr;
+  EXPECT_EQ(ZTAppImageIO_LoadFromFileW(&t, Wide(path).c_str()), 0) << path;
+  return Texture(t);
+}
+
+class ImageIO : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "kestrum-imageio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  size_t Entries() const { return size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+  fs::path dir_;
+};
+
+// An 8-bit texture whose pixel (x, y) is (x * 40, y * 60, 200 - x - y).
+Texture MakeU8(uint32_t w, uint32_t h) {
+  Texture t(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8));
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = t->pixels + (size_t(y) * w + x) * 3;
+      p[0] = uint8_t(x * 40), p[1] = uint8_t(y * 60), p[2] = uint8_t(200 - x - y);
+    }
+  return t;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SamePixels(const _ZTAPP_TEXTURE2D* a, const _ZTAPP_TEXTURE2D* b) {
+  return a && b && a->byte_size == b->byte_size && a->width == b->width && a->height == b->height &&
+         a->format == b->format && std::memcmp(a->pixels, b->pixels, a->byte_size - 16) == 0;
+}
+
+TEST_F(ImageIO, SupportFormatsIsSeven) { EXPECT_EQ(ZTAppImageIO_SupportFormats(), 7); }
+
+// The decoder is chosen by the name's last three or four characters, without
+// regard to case and with no dot needed; trailing line breaks and spaces go.
+TEST_F(ImageIO, ExtensionRulesPickTheDecoder) {
+  const Texture picture = MakeU8(5, 4);
+  // A file written by one encoder only loads through the matching decoder.
+  const struct {
+    const char* saved_as;
+    const char* loaded_as;  // the same file, the name trimmed or not
+  } cases[] = {{"a.PNG", "a.PNG"},   {"b.Bmp", "b.Bmp"},         {"c.JPG", "c.JPG"},
+               {"d.JPEG", "d.JPEG"}, {"epng", "epng"},           {"f.png", "f.png  \n"},
+               {"g.bmp", "g.bmp\r\n "}, {"h.jpg \n", "h.jpg"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(picture.get(), Wide(File(c.saved_as)).c_str()), 0) << c.saved_as;
+    _ZTAPP_TEXTURE2D* t = nullptr;
+    ASSERT_EQ(ZTAppImageIO_LoadFromFileW(&t, Wide(File(c.loaded_as)).c_str()), 0) << c.loaded_as;
+    Texture loaded(t);
+    EXPECT_EQ(loaded->format, uint32_t(ZTAPP_TEXTURE2D_RGB_U8));
+    EXPECT_EQ(loaded->width, 5u);
+  }
+  EXPECT_EQ(Entries(), std::size(cases));
+  // TIFF by .tiff and .TIF.
+  for (const char* name : {"h.tiff", "h.TIF"}) {
+    fs::copy_file(kData + "grey32f.tif", File(name));
+    EXPECT_EQ(Load(File(name))->format, uint32_t(ZTAPP_TEXTURE2D_RGB_F32)) << name;
+  }
+}
+
+TEST_F(ImageIO, UnhandledNamesReturnMinusOneWithoutTouchingFiles) {
+  const Texture picture = MakeU8(2, 2);
+  _ZTAPP_TEXTURE2D* sentinel = reinterpret_cast<_ZTAPP_TEXTURE2D*>(0x1234);
+  for (const std::wstring& name : {Wide(File("missing.gif")), Wide(File("noextension")), std::wstring(L"a"),
+                                   std::wstring(L"p \n"), std::wstring(L"\n\n\n")}) {
+    _ZTAPP_TEXTURE2D* out = sentinel;
+    EXPECT_EQ(ZTAppImageIO_LoadFromFileW(&out, name.c_str()), -1);
+    EXPECT_EQ(out, sentinel);
+  }
+  EXPECT_EQ(ZTAppImageIO_LoadFromFileW(nullptr, nullptr), -1);
+  for (const char* name : {"n.tif", "n.tiff", "n.gif", "n"})
+    EXPECT_EQ(ZTAppImageIO_SaveToFileW(picture.get(), Wide(File(name)).c_str()), -1) << name;
+  EXPECT_EQ(ZTAppImageIO_SaveToFileW(nullptr, Wide(File("n.png")).c_str()), -1);
+  EXPECT_EQ(ZTAppImageIO_SaveToFileW(picture.get(), nullptr), -1);
+  EXPECT_EQ(Entries(), 0u);
+}
+
+// A 3 x 2 BMP written by hand: row 0 of the texture is the picture's bottom
+// row, and saving it as BMP reproduces the file.
+TEST_F(ImageIO, BmpIsStoredBottomRowFirstAndSavesBack) {
+  const uint8_t file[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                          40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+                          0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          // bottom row: B, G, R x 3 + padding
+                          1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,
+                          // top row
+                          10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0};
+  const std::string path = File("small.bmp");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+  const Texture t = Load(path);
+  ASSERT_EQ(t->width, 3u);
+  ASSERT_EQ(t->height, 2u);
+  ASSERT_EQ(t->format, uint32_t(ZTAPP_TEXTURE2D_RGB_U8));
+  const uint8_t expected[] = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13, 18, 17, 16};
+  EXPECT_EQ(std::memcmp(t->pixels, expected, sizeof expected), 0);
+  const std::string again = File("again.bmp");
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(t.get(), Wide(again).c_str()), 0);
+  std::vector<uint8_t> written = Bytes(again);
+  ASSERT_EQ(written.size(), sizeof file);
+  // Our header says 72 dpi and the exact image size; the pixels are the same.
+  EXPECT_EQ(std::memcmp(written.data() + 54, file + 54, sizeof file - 54), 0);
+}
+
+TEST_F(ImageIO, EightBitTexturesRoundTripThroughEveryFormat) {
+  const Texture picture = MakeU8(7, 5);
+  for (const char* name : {"r.bmp", "r.png", "r.jpg"}) {
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(picture.get(), Wide(File(name)).c_str()), 0);
+    const Texture back = Load(File(name));
+    ASSERT_EQ(back->byte_size, picture->byte_size);
+    int worst = 0;
+    for (size_t i = 0; i < picture->byte_size - 16; ++i)
+      worst = std::max(worst, std::abs(int(back->pixels[i]) - int(picture->pixels[i])));
+    EXPECT_LE(worst, std::string(name) == "r.jpg" ? 4 : 0) << name;
+  }
+}
+
+// Float channels are clamped and truncated to bytes: the flat normal
+// (0.5, 0.5, 1.0) becomes (127, 127, 255).
+TEST_F(ImageIO, FloatTexturesSaveAsClampedBytes) {
+  Texture t(ZTAppTexture2D_Create(nullptr, 2, 1, ZTAPP_TEXTURE2D_RGB_F32));
+  const float values[] = {0.5f, 0.5f, 1.0f, -0.5f, 2.0f, 0.25f};
+  std::memcpy(t->pixels, values, sizeof values);
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(t.get(), Wide(File("n.png")).c_str()), 0);
+  const Texture back = Load(File("n.png"));
+  const uint8_t expected[] = {127, 127, 255, 0, 255, 63};
+  ASSERT_EQ(back->byte_size, 16u + sizeof expected);
+  EXPECT_EQ(std::memcmp(back->pixels, expected, sizeof expected), 0);
+  // Grey textures save as grey.
+  Texture grey(ZTAppTexture2D_Create(nullptr, 1, 1, ZTAPP_TEXTURE2D_GRY_F32));
+  const float g = 0.5f;
+  std::memcpy(grey->pixels, &g, 4);
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(grey.get(), Wide(File("g.bmp")).c_str()), 0);
+  const uint8_t mid[] = {127, 127, 127};
+  EXPECT_EQ(std::memcmp(Load(File("g.bmp"))->pixels, mid, 3), 0);
+}
+
+// The generated 64 x 48 height field: h at file row y (0 = top) and column x.
+double Height(uint32_t x, uint32_t y) {
+  return 1.5 - 1.75 * y / 47 + 0.2 * std::exp(-((x - 40.0) * (x - 40.0) + (y - 12.0) * (y - 12.0)) / 40);
+}
+
+// Float TIFFs (grey, RGB tiled big-endian, RGBA with Deflate and the float
+// predictor) keep their values, also above 1 and below 0; texture row 0 is
+// the picture's bottom row. 16-bit TIFFs become floats too.
+TEST_F(ImageIO, FloatAndSixteenBitTiffsKeepTheirValuesBottomRowFirst) {
+  const struct {
+    const char* file;
+    bool grey;
+    bool deep16;
+  } cases[] = {{"grey32f.tif", true, false},
+               {"rgb32f_be_tiled.tif", false, false},
+               {"rgba32f_deflate_pred3.tif", false, false},
+               {"grey16.tif", true, true}};
+  for (const auto& c : cases) {
+    const Texture t = Load(kData + c.file);
+    ASSERT_EQ(t->format, uint32_t(ZTAPP_TEXTURE2D_RGB_F32)) << c.file;
+    ASSERT_EQ(t->width, 64u);
+    ASSERT_EQ(t->height, 48u);
+    const float* px = reinterpret_cast<const float*>(t->pixels);
+    double worst = 0;
+    for (uint32_t row = 0; row < 48; ++row)
+      for (uint32_t x = 0; x < 64; ++x) {
+        const double h = Height(x, 47 - row);
+        const double rgb[3] = {h, c.grey ? h : h / 2, c.grey ? h : 1 - h};
+        for (int k = 0; k < 3; ++k) {
+          const double want = c.deep16 ? std::clamp(rgb[k] / 1.5, 0.0, 1.0) : rgb[k];
+          worst = std::max(worst, std::abs(px[(size_t(row) * 64 + x) * 3 + k] - want));
+        }
+      }
+    EXPECT_LE(worst, c.deep16 ? 2.0 / 65535 : 1e-6) << c.file;
+    if (!c.deep16) {
+      EXPECT_GT(px[(47 * 64 + 40) * 3], 1.0f) << "top row stays above 1";
+      EXPECT_LT(px[0], 0.0f) << "bottom row below 0";
+    }
+  }
+}
+
+TEST_F(ImageIO, BmpReaderMatchesReferenceRendering) {
+  EXPECT_TRUE(SamePixels(Load(kData + "pal4rle.bmp").get(), Load(kData + "pal4rle.png").get()));
+}
+
+TEST_F(ImageIO, ErrorsPassThroughNamingTheFile) {
+  const std::string path = File("heights.png");
+  std::ofstream(path) << "this is not a picture\n";
+  _ZTAPP_TEXTURE2D* sentinel = reinterpret_cast<_ZTAPP_TEXTURE2D*>(0x1234);
+  _ZTAPP_TEXTURE2D* out = sentinel;
+  try {
+    ZTAppImageIO_LoadFromFileW(&out, Wide(path + " \n").c_str());
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot read " + path + ": not a PNG file");
+  }
+  EXPECT_EQ(out, sentinel);
+
+  const Texture picture = MakeU8(2, 2);
+  const std::string missing = File("no-such-folder/normal.png");
+  try {
+    ZTAppImageIO_SaveToFileW(picture.get(), Wide(missing).c_str());
+    ADD_FAILURE() << "no error";
+  } catch (const PictureError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write " + missing + ": No such file or directory");
+  }
+}
+
+TEST_F(ImageIO, NonAsciiNamesAreWrittenAsUtf8) {
+  const Texture picture = MakeU8(3, 3);
+  const std::wstring name = Wide(dir_.string()) + L"/h\u00f6he\u6df1.png";
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(picture.get(), name.c_str()), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "h\xc3\xb6he\xe6\xb7\xb1.png"));
+  _ZTAPP_TEXTURE2D* t = nullptr;
+  ASSERT_EQ(ZTAppImageIO_LoadFromFileW(&t, name.c_str()), 0);
+  Texture back(t);
+  EXPECT_TRUE(SamePixels(back.get(), picture.get()));
+}
+
+}  // namespace
