@@ -194,6 +194,47 @@ bool bresenham_loop(KDRAW_HDC dc, const _KDRAW_POINT* pts, int n, bool closed, u
   return true;
 }
 
+// Cuts the segment to the box [lo, hi]^2 (Liang-Barsky); false when nothing is left.
+bool clip_segment(double& x0, double& y0, double& x1, double& y1, double lo, double hix, double hiy) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - lo, hix - x0, y0 - lo, hiy - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+  x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
+  x0 = ax, y0 = ay;
+  return true;
+}
+
+// Open line path; segments far outside the surface are cut to it first
+// (cairo's fixed-point coordinates would overflow).
+void line_path(KDRAW_HDC dc, const _KDRAW_POINT* pts, int n, double off, double margin) {
+  cairo_t* cr = dc->cr;
+  cairo_new_path(cr);
+  bool huge = false;
+  for (int i = 0; i < n; ++i) huge = huge || std::abs(pts[i].x) > (1 << 20) || std::abs(pts[i].y) > (1 << 20);
+  if (!huge) {
+    cairo_move_to(cr, pts[0].x + off, pts[0].y + off);
+    for (int i = 1; i < n; ++i) cairo_line_to(cr, pts[i].x + off, pts[i].y + off);
+    return;
+  }
+  for (int i = 0; i + 1 < n; ++i) {
+    double x0 = pts[i].x + off, y0 = pts[i].y + off, x1 = pts[i + 1].x + off, y1 = pts[i + 1].y + off;
+    if (!clip_segment(x0, y0, x1, y1, -margin, dc->width + margin, dc->height + margin)) continue;
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+  }
+}
+
 void poly_path(cairo_t* cr, const _KDRAW_POINT* pts, int n, double off, bool closed) {
   cairo_new_path(cr);
   cairo_move_to(cr, pts[0].x + off, pts[0].y + off);
@@ -398,7 +439,7 @@ int KDraw_Polyline(KDRAW_HDC dc, const _KDRAW_POINT* pts, int count) {
       cairo_surface_mark_dirty(dc->surface);
     }
     if (!done) {
-      poly_path(dc->cr, pts, count, stroke_offset(p), false);
+      line_path(dc, pts, count, stroke_offset(p), p.width + 16.0);
       stroke_path(dc, p);
     }
   }

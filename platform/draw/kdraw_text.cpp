@@ -32,6 +32,17 @@ PangoFontMap* font_map() {
   return fm;
 }
 
+cairo_font_options_t* measure_options() {
+  // Unrounded metrics, so the em size for a cell height is exact.
+  static cairo_font_options_t* o = [] {
+    cairo_font_options_t* m = cairo_font_options_create();
+    cairo_font_options_set_hint_style(m, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(m, CAIRO_HINT_METRICS_OFF);
+    return m;
+  }();
+  return o;
+}
+
 cairo_font_options_t* font_options(bool antialias) {
   static cairo_font_options_t* smooth = [] {
     cairo_font_options_t* o = cairo_font_options_create();
@@ -48,10 +59,10 @@ cairo_font_options_t* font_options(bool antialias) {
   return antialias ? smooth : sharp;
 }
 
-PangoContext* new_context(bool antialias) {
+PangoContext* new_context(bool antialias, bool measuring = false) {
   PangoContext* ctx = pango_font_map_create_context(font_map());
   pango_cairo_context_set_resolution(ctx, 96.0);
-  pango_cairo_context_set_font_options(ctx, font_options(antialias));
+  pango_cairo_context_set_font_options(ctx, measuring ? measure_options() : font_options(antialias));
   return ctx;
 }
 
@@ -161,7 +172,6 @@ void show_layout(KDRAW_HDC dc, PangoLayout* layout, const _KDRAW_OBJECT* font, d
   const double baseline = pango_layout_get_baseline(layout) / double{PANGO_SCALE};
   cairo_move_to(cr, 0, font->face.metrics.ascent - baseline);
   KDraw__SetSourceColor(cr, dc->text_color);
-  pango_cairo_update_layout(cr, layout);
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
 }
@@ -223,7 +233,7 @@ void KDraw__ResolveFont(_KDRAW_OBJECT* o) {
   pango_font_description_set_style(face.desc, lf.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_stretch(face.desc, stretch);
 
-  PangoContext* ctx = new_context(face.antialias);
+  PangoContext* ctx = new_context(face.antialias, true);
   const int cell = lf.height > 0 ? lf.height : lf.height == 0 ? 16 : 0;
   double em = lf.height < 0 ? -static_cast<double>(lf.height) : cell;
   pango_font_description_set_absolute_size(face.desc, em * PANGO_SCALE);

@@ -2,7 +2,11 @@
 // ownership, copies to DCs and windows, and drawing reaching the pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -187,6 +191,92 @@ TEST(WgdiBitmap, WorkersWriteDistinctPixelsAndDrawingSeesThem) {
   EXPECT_EQ(rgb_at(s, 8, 8), 0xFF0000u);
   WGDI_Bitmap_Release(copy);
   WGDI_Bitmap_Release(s);
+}
+
+TEST(WgdiBitmapObject, StartsWithBlackCourierTextOnATransparentBackgroundAndWhiteFill) {
+  T_WGDI_Bitmap* bm = new T_WGDI_Bitmap(80, 50, 0x00808080);
+  EXPECT_EQ(bm->pen_view, bm);
+  EXPECT_EQ(bm->brush_view, bm);
+  EXPECT_EQ(bm->font_view, bm);
+  EXPECT_EQ(bm->draw_view, bm);
+  EXPECT_EQ(bm->bk_color, 0u);
+  EXPECT_EQ(bm->bk_mode, KDRAW_TRANSPARENT);
+  EXPECT_EQ(bm->text_color, 0u);
+  EXPECT_EQ(bm->font.height, 0);
+  EXPECT_EQ(bm->font.width, 10);
+  EXPECT_EQ(bm->font.weight, 400);
+  EXPECT_EQ(bm->font.char_set, 1);
+  EXPECT_EQ(std::wstring(bm->font.face_name), L"Courier New");
+  EXPECT_EQ(bm->pen.style, KDRAW_PS_SOLID);
+  EXPECT_EQ(bm->pen.width.x, 1);
+  EXPECT_EQ(bm->pen.color, 0u);
+  EXPECT_EQ(bm->brush.style, KDRAW_BS_SOLID);
+  EXPECT_EQ(bm->brush.color, 0x00FFFFFFu);
+
+  WGDI_HBITMAP s = bm->draw_view->surface;
+  KDRAW_HDC dc = WGDI_Bitmap_GetDC(s);
+  EXPECT_EQ(KDraw_GetBkMode(dc), KDRAW_TRANSPARENT);
+  EXPECT_STREQ(KDraw_GetFontFamily(KDraw_GetCurrentFont(dc)), "Liberation Mono");
+  _KDRAW_SIZE size{};
+  EXPECT_EQ(WGDI_Bitmap_GetTextSizeW(s, &size, L"abcd", 4), &size);
+  EXPECT_NEAR(size.cx, 40, 1);  // width 10 a character
+
+  EXPECT_EQ(WGDI_Bitmap_Rectangle(s, 10, 10, 30, 30), 1);
+  EXPECT_EQ(rgb_at(s, 10, 10), 0x000000u);
+  EXPECT_EQ(rgb_at(s, 29, 29), 0x000000u);
+  EXPECT_EQ(rgb_at(s, 20, 20), 0xFFFFFFu);
+  EXPECT_EQ(rgb_at(s, 30, 30), 0x808080u);
+
+  // Text on the grey: black ink, no background box.
+  EXPECT_EQ(WGDI_Bitmap_DrawTextW(s, 40, 5, L"Wy", 2), 1);
+  int black = 0, grey = 0;
+  for (uint32_t y = 5; y < 5 + 16; ++y)
+    for (uint32_t x = 40; x < 60; ++x) {
+      black += rgb_at(s, x, y) == 0x000000u;
+      grey += rgb_at(s, x, y) == 0x808080u;
+    }
+  EXPECT_GT(black, 10);
+  EXPECT_GT(grey, 100);
+  WGDI_Bitmap_Release(bm->surface);
+  delete bm;
+}
+
+TEST(WgdiBitmapObject, CaptionInImpactIsCentredInItsThird) {
+  const uint32_t W = 900, c = W / 3;
+  T_WGDI_Bitmap* bm = new T_WGDI_Bitmap(W, 200, 0);
+  const uint32_t back = 0x00C8C8C8;
+  for (uint32_t y = 0; y < 200; ++y)
+    for (uint32_t x = 0; x < W; ++x) *WGDI_Bitmap_Pixels(bm->surface, x, y) = KDraw_ColorToPixel(back);
+  // Face, width, height, each change applied at once.
+  std::wcsncpy(bm->font_view->font.face_name, L"Impact", KDRAW_LF_FACESIZE - 1);
+  WGDI_Bitmap_SetFont(bm->surface, KDraw_CreateFont(&bm->font_view->font));
+  bm->font_view->font.width = 28;
+  WGDI_Bitmap_SetFont(bm->surface, KDraw_CreateFont(&bm->font_view->font));
+  bm->font_view->font.height = 40;
+  WGDI_Bitmap_SetFont(bm->surface, KDraw_CreateFont(&bm->font_view->font));
+  bm->font_view->text_color = 0x606060;
+  WGDI_Bitmap_SetTextColor(bm->surface, bm->font_view->text_color);
+  _KDRAW_RECT r{static_cast<int32_t>(c), 20, static_cast<int32_t>(2 * c), 100};
+  EXPECT_EQ(WGDI_Bitmap_DrawTextExW(bm->surface, L"Normal", -1, &r, KDRAW_DT_CENTER, nullptr), 40);
+  int left = -1, right = -1, top = -1, bottom = -1, exact = 0;
+  for (uint32_t y = 0; y < 200; ++y)
+    for (uint32_t x = 0; x < W; ++x) {
+      const uint32_t v = rgb_at(bm->surface, x, y);
+      if (v == back) continue;
+      exact += v == 0x606060u;
+      if (left < 0 || static_cast<int>(x) < left) left = static_cast<int>(x);
+      right = std::max(right, static_cast<int>(x));
+      if (top < 0) top = static_cast<int>(y);
+      bottom = static_cast<int>(y);
+    }
+  EXPECT_GT(exact, 200);
+  EXPECT_GE(left, static_cast<int>(c));
+  EXPECT_LT(right, static_cast<int>(2 * c));
+  EXPECT_LE(std::abs((left - static_cast<int>(c)) - (static_cast<int>(2 * c) - 1 - right)), 4);
+  EXPECT_GE(top, 20);
+  EXPECT_LT(bottom, 60);
+  WGDI_Bitmap_Release(bm->surface);
+  delete bm;
 }
 
 }  // namespace
