@@ -48,6 +48,9 @@ int64_t FM3D_Version(void) noexcept;
 #define FM3D_LIST "math/fm3d_list_geom.inc"
 #include "math/fm3d_expand.inc"
 #undef FM3D_LIST
+#define FM3D_LIST "math/fm3d_list_curve.inc"
+#include "math/fm3d_expand.inc"
+#undef FM3D_LIST
 
 }  // extern "C"
 
