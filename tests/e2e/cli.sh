@@ -143,6 +143,12 @@ expect_pix "$T/preview.png" 3 597 "64 64 64" 0 "background dark grey"
 expect_pix "$T/preview.png" 150 300 "255 255 255" 2 "height panel: white hemisphere top"
 expect_pix "$T/preview.png" 450 300 "127 127 255" 2 "normal panel: flat top"
 expect_pix "$T/preview.png" 750 300 "204 165 10" 2 "material panel: gold"
+run 0 "preview, height only" -- --preview-out "$T/height.png" --mode height
+expect_pix "$T/height.png" 450 300 "255 255 255" 2 "one centred picture: hemisphere top"
+expect_pix "$T/height.png" 100 300 "64 64 64" 0 "fitted to 1/1.3 of the height: background beside it"
+run 0 "preview, material red channel" -- --preview-out "$T/red.png" --mode material --channels r --view 400x400
+[ "$(size "$T/red.png")" = "400x400" ] && pass "preview 400 x 400" || fail "size $(size "$T/red.png")"
+expect_pix "$T/red.png" 200 200 "204 0 0" 2 "red channel of the gold top"
 run 0 "preview and normal map together" -- "$T/ramp.png" -o "$T/both.png" --preview-out "$T/both-view.bmp" \
   --view 320x200 --mode normal --channels g --mono --tile --filter --resolution 4
 [ "$(size "$T/both.png")" = "16x16" ] && pass "normal map written too" || fail "both: $(size "$T/both.png")"
