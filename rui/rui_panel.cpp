@@ -6,6 +6,9 @@ namespace {
 bool InRange(int32_t i, size_t n) { return i >= 0 && static_cast<size_t>(i) < n; }
 }  // namespace
 
+// rollouts[i] exists and has a laid-out header top.
+bool TRUI_Panel::Listed(unsigned i) const { return i < rollouts.size() && i < header_tops.size(); }
+
 // ---- TRUI_Panel: tree -----------------------------------------------------------
 
 uint32_t TRUI_Panel::Childs_GetCount() { return RolloutsCount(); }
@@ -58,7 +61,8 @@ int32_t TRUI_Panel::FindRolloutIndexByXY(int x, int y, int* ui_index) {
   const _RUI_POINT p{x, y};
   if (RUI_IsPointInRect(&p, GetScrollBoxRect(&sb))) return -2;
   if (rollouts.empty()) return -1;
-  for (size_t i = 0; i < rollouts.size(); ++i) {
+  const size_t n = std::min(rollouts.size(), header_tops.size());
+  for (size_t i = 0; i < n; ++i) {
     const TRUI_Rollout* r = rollouts[i];
     const int64_t t = header_tops[i];
     const int64_t bottom = t + header_height + (r->rolled_up ? 0 : r->height);
@@ -91,21 +95,21 @@ int32_t TRUI_Panel::GetRolloutTop(unsigned i) const {
 }
 
 _RUI_RECT* TRUI_Panel::GetRolloutHeaderRect(_RUI_RECT* r, unsigned i) const {
-  if (i >= rollouts.size()) return nullptr;
+  if (!Listed(i)) return nullptr;
   const int32_t t = header_tops[i];
   *r = {0, t, width - scroll_box_width, t + header_height};
   return r;
 }
 
 _RUI_RECT* TRUI_Panel::GetRolloutClientRect(_RUI_RECT* r, unsigned i) const {
-  if (i >= rollouts.size()) return nullptr;
+  if (!Listed(i)) return nullptr;
   const int32_t c = header_tops[i] + header_height;
   *r = {0, c, width - scroll_box_width, c + rollouts[i]->height};
   return r;
 }
 
 _RUI_RECT* TRUI_Panel::GetRolloutFullRect(_RUI_RECT* r, unsigned i) const {
-  if (i >= rollouts.size()) return nullptr;
+  if (!Listed(i)) return nullptr;
   const int32_t t = header_tops[i];
   *r = {0, t, width - scroll_box_width, t + header_height + rollouts[i]->height};
   return r;

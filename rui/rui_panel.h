@@ -95,6 +95,7 @@ class TRUI_Panel : public TRUI_Control {
   std::vector<int32_t> header_tops;     // scrolled, one per rollout
 
  private:
+  bool Listed(unsigned i) const;
   int32_t Forward(const _RUI_MESSAGE* m);
   int32_t PressHitTest(const _RUI_MESSAGE* m);
   void ScrollFrom(int64_t candidate);
