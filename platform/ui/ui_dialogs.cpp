@@ -84,8 +84,12 @@ void AddFilters(GtkFileChooser* chooser, const FileDialogSpec& spec) {
     }
 }
 
-void FlushDialogsAway() {
+// Hides the dialog, lets the pending events (the key release of the key that
+// closed it) arrive while it is still realized, then destroys it.
+void DismissDialog(GtkWidget* dlg) {
+    gtk_widget_hide(dlg);
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    gtk_widget_destroy(dlg);
 }
 
 bool AskReplace(const std::string& name) {
@@ -94,8 +98,7 @@ bool AskReplace(const std::string& name) {
                                             name.c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), "Confirm Save As");
     const int r = gtk_dialog_run(GTK_DIALOG(dlg));
-    gtk_widget_destroy(dlg);
-    FlushDialogsAway();
+    DismissDialog(dlg);
     return r == GTK_RESPONSE_YES;
 }
 
@@ -127,8 +130,7 @@ std::string RunChooser(bool save, const FileDialogSpec& spec) {
         }
         break;
     }
-    gtk_widget_destroy(dlg);
-    FlushDialogsAway();
+    DismissDialog(dlg);
     return name;
 }
 
@@ -145,8 +147,7 @@ public:
         gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_YES);
         gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
         const int r = gtk_dialog_run(GTK_DIALOG(dlg));
-        gtk_widget_destroy(dlg);
-        FlushDialogsAway();
+        DismissDialog(dlg);
         switch (r) {
             case GTK_RESPONSE_YES: return kAnswerYes;
             case GTK_RESPONSE_NO: return kAnswerNo;
@@ -166,8 +167,7 @@ public:
             GTK_BUTTONS_OK, "%s", text.c_str());
         gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
         gtk_dialog_run(GTK_DIALOG(dlg));
-        gtk_widget_destroy(dlg);
-        FlushDialogsAway();
+        DismissDialog(dlg);
     }
 
     bool OpenUrl(const std::string& url) override {

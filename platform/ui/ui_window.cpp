@@ -131,6 +131,27 @@ struct Panel::Impl {
         cairo_restore(cr);
     }
 
+    // Puts the device-pixel area of the backing picture on screen now, also
+    // from a loop that does not return to the main loop. Inside a draw the
+    // handler shows the backing picture itself afterwards.
+    void Present(int x, int y, int width, int height) {
+        GtkWidget* w = self->gtk();
+        GdkWindow* gw = gtk_widget_get_window(w);
+        if (in_draw || !gw || !gtk_widget_is_drawable(w) || width <= 0 || height <= 0) return;
+        const double s = self->ScaleFactor();
+        cairo_rectangle_int_t area;
+        area.x = int(std::floor(x / s));
+        area.y = int(std::floor(y / s));
+        area.width = int(std::ceil((x + width) / s)) - area.x;
+        area.height = int(std::ceil((y + height) / s)) - area.y;
+        cairo_region_t* region = cairo_region_create_rectangle(&area);
+        GdkDrawingContext* ctx = gdk_window_begin_draw_frame(gw, region);
+        PaintBacking(gdk_drawing_context_get_cairo_context(ctx));
+        gdk_window_end_draw_frame(gw, ctx);
+        cairo_region_destroy(region);
+        gdk_display_flush(gdk_window_get_display(gw));
+    }
+
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         Impl* d = static_cast<Impl*>(data);
         d->FitBacking();
@@ -215,24 +236,21 @@ void Panel::CopyPixels(const void* pixels, int width, int height, int stride, in
     cairo_destroy(cr);
     cairo_surface_destroy(src);
     cairo_surface_mark_dirty(impl_->backing);
-    if (impl_->in_draw) return;  // the draw handler shows the backing picture next
+    impl_->Present(x, y, width, height);
+}
 
-    // Outside a draw (a handler, a drag loop): put the picture on screen now.
-    GdkWindow* gw = gtk_widget_get_window(widget_);
-    if (!gw || !gtk_widget_is_drawable(widget_)) return;
-    const double s = ScaleFactor();
-    cairo_rectangle_int_t area;
-    area.x = int(std::floor(x / s));
-    area.y = int(std::floor(y / s));
-    area.width = int(std::ceil((x + width) / s)) - area.x;
-    area.height = int(std::ceil((y + height) / s)) - area.y;
-    cairo_region_t* region = cairo_region_create_rectangle(&area);
-    GdkDrawingContext* ctx = gdk_window_begin_draw_frame(gw, region);
-    cairo_t* wcr = gdk_drawing_context_get_cairo_context(ctx);
-    impl_->PaintBacking(wcr);
-    gdk_window_end_draw_frame(gw, ctx);
-    cairo_region_destroy(region);
-    gdk_display_flush(gdk_window_get_display(gw));
+KDRAW_HDC Panel::GetDC() {
+    impl_->FitBacking();
+    return KDraw_CreateDCForSurface(impl_->backing);
+}
+
+int Panel::ReleaseDC(KDRAW_HDC dc) {
+    if (!dc || KDraw_GetDCSurface(dc) != impl_->backing) return 0;
+    KDraw_DeleteDC(dc);
+    cairo_surface_mark_dirty(impl_->backing);
+    const Rect r = ClientRect();
+    impl_->Present(0, 0, r.right, r.bottom);
+    return 1;
 }
 
 bool Panel::ReadPixel(int x, int y, uint32_t* bgrx) const {

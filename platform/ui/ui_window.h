@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/kdraw.h"
+
 typedef struct _GtkWidget GtkWidget;
 
 namespace kestrum::ui {
@@ -42,10 +44,13 @@ void AppProcessPending();
 // titled caption (default "Kestrum") and swallowed. Returns false if fn threw.
 bool GuardEvent(const std::function<void()>& fn);
 
-// Anything the program treats as a window handle: a widget with a client area.
-class Widget {
+// Anything the program treats as a window handle: a widget with a client
+// area. As a drawing-layer window it lends no DC unless it is a Panel.
+class Widget : public KDrawWindow {
 public:
-    virtual ~Widget();
+    ~Widget() override;
+    KDRAW_HDC GetDC() override { return nullptr; }
+    int ReleaseDC(KDRAW_HDC) override { return 0; }
     GtkWidget* gtk() const { return widget_; }
     // Client rectangle (0, 0, width, height) in device pixels.
     Rect ClientRect() const;
@@ -79,6 +84,11 @@ public:
     // shows it now, also from inside a loop that does not return to the main
     // loop (a drag). Parts outside the client area are dropped.
     void CopyPixels(const void* pixels, int width, int height, int stride, int x, int y);
+
+    // A DC over the panel's picture (device pixels); ReleaseDC shows what was
+    // drawn at once, as CopyPixels does.
+    KDRAW_HDC GetDC() override;
+    int ReleaseDC(KDRAW_HDC dc) override;
 
     // Pixels of the panel's picture as last shown (for tests); B, G, R, X.
     bool ReadPixel(int x, int y, uint32_t* bgrx) const;

@@ -1,0 +1,340 @@
+#!/usr/bin/env bash
+# End-to-end test of the desktop program: the real `kestrum` on a private
+# Xvfb display, driven with xdotool and checked by pixels of screenshots
+# (ImageMagick `import`, `convert`).
+#
+#   tests/e2e/desktop.sh BUILD_DIR [SOURCE_DIR]
+#
+# Every wait polls with a deadline; nothing relies on a fixed sleep.
+set -euo pipefail
+
+BUILD=$(cd "${1:-build}" && pwd)
+APP_BIN="$BUILD/kestrum"
+[ -x "$APP_BIN" ] || { echo "FAIL: $APP_BIN not built"; exit 1; }
+for tool in Xvfb xdotool xprop import convert python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (run tools/install-deps)"; exit 1; }
+done
+
+WORK=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -f "$WORK/last.png" ]; then
+        mkdir -p "$BUILD/e2e-desktop" && cp "$WORK/last.png" "$BUILD/e2e-desktop/last.png" &&
+            echo "last screenshot: $BUILD/e2e-desktop/last.png" >&2
+    fi
+    [ -f "$WORK/app.log" ] && grep -v dconf "$WORK/app.log" | tail -20
+    exit 1
+}
+pass() { echo "ok: $*"; }
+
+# wait_until SECONDS COMMAND...: polls the command every 0.1 s.
+wait_until() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+# ---- pixel helper: reads a screenshot converted to PPM -----------------------
+cat >"$WORK/px.py" <<'EOF'
+import sys
+
+def load(path):
+    data = open(path, "rb").read()
+    parts, pos = [], 0
+    while len(parts) < 4:  # P6, width, height, maxval (no comments from convert)
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        parts.append(data[start:pos])
+    w, h = int(parts[1]), int(parts[2])
+    return w, h, data[pos + 1:]
+
+def rect(img, x, y, w, h):
+    iw, ih, px = img
+    for yy in range(y, y + h):
+        row = px[(yy * iw + x) * 3:(yy * iw + x + w) * 3]
+        for i in range(0, len(row), 3):
+            yield row[i], row[i + 1], row[i + 2]
+
+KINDS = {
+    "bg": lambda r, g, b: abs(r - 64) <= 3 and abs(g - 64) <= 3 and abs(b - 64) <= 3,
+    "white": lambda r, g, b: r >= 245 and g >= 245 and b >= 245,
+    "dark": lambda r, g, b: r <= 12 and g <= 12 and b <= 12,
+    "gold": lambda r, g, b: r >= 120 and g >= 80 and b + 60 <= r and b + 20 <= g,
+    "grey": lambda r, g, b: max(r, g, b) - min(r, g, b) <= 6,
+    "bluish": lambda r, g, b: b >= r + 40 and b >= g + 40,
+}
+
+cmd, args = sys.argv[1], sys.argv[2:]
+if cmd == "pixel":
+    img = load(args[0])
+    print(*next(rect(img, int(args[1]), int(args[2]), 1, 1)))
+elif cmd == "count":  # count FILE x y w h KIND
+    img = load(args[0])
+    test = KINDS[args[5]]
+    print(sum(1 for p in rect(img, *map(int, args[1:5])) if test(*p)))
+elif cmd == "diff":  # diff A B x y w h [dx dy]: pixels of A's rect unlike B's shifted rect
+    a, b = load(args[0]), load(args[1])
+    x, y, w, h = map(int, args[2:6])
+    dx, dy = (int(args[6]), int(args[7])) if len(args) > 7 else (0, 0)
+    print(sum(1 for p, q in zip(rect(a, x, y, w, h), rect(b, x + dx, y + dy, w, h))
+              if max(abs(p[0] - q[0]), abs(p[1] - q[1]), abs(p[2] - q[2])) > 8))
+elif cmd == "top":  # top FILE x: first row from the top that shows the viewport background
+    img = load(args[0])
+    x = int(args[1])
+    for yy in range(img[1]):
+        if KINDS["bg"](*next(rect(img, x, yy, 1, 1))):
+            print(yy)
+            break
+    else:
+        print(-1)
+EOF
+px() { python3 "$WORK/px.py" "$@"; }
+
+# Whole-area measures through ImageMagick (fast): pixels that differ by more
+# than a small fuzz between two pictures' rectangles.
+crop() {  # crop PPM X Y W H: prints the path of the cropped copy
+    local out
+    out=$(mktemp "$WORK/crop.XXXXXX").ppm
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$out"
+    echo "$out"
+}
+ae() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
+# diffrect A B X Y W H [DX DY]: A's rectangle against B's, B's moved by (DX, DY)
+diffrect() {
+    ae "$(crop "$1" "$3" "$4" "$5" "$6")" "$(crop "$2" $(($3 + ${7:-0})) $(($4 + ${8:-0})) "$5" "$6")"
+}
+# solid PPM X Y W H COLOUR: pixels of the rectangle unlike COLOUR
+unlike() {
+    local ref
+    ref=$(mktemp "$WORK/solid.XXXXXX").ppm
+    convert -size "${4}x${5}" "xc:$6" "$ref"
+    ae "$(crop "$1" "$2" "$3" "$4" "$5")" "$ref"
+}
+bgcount() { echo $(($4 * $5 - $(unlike "$1" "$2" "$3" "$4" "$5" '#404040'))); }
+
+# ---- display ----------------------------------------------------------------
+DISPLAY_NUM=""
+for n in $(seq 91 160); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    if wait_until 10 xdpyinfo -display ":$n" >/dev/null 2>&1; then
+        DISPLAY_NUM=$n
+        break
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+done
+[ -n "$DISPLAY_NUM" ] || fail "no Xvfb display could be started"
+export DISPLAY=":$DISPLAY_NUM" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
+unset GDK_BACKEND WAYLAND_DISPLAY  # the program picks X11 itself
+
+shot() {  # shot: takes a screenshot, prints the path of its PPM copy
+    local base
+    base=$(mktemp "$WORK/shot.XXXXXX")
+    import -window root "$base.png"
+    convert "$base.png" "$base.ppm"
+    cp "$base.png" "$WORK/last.png"
+    echo "$base.ppm"
+}
+# settle: screenshots until two in a row agree on the viewport; prints the last.
+settle() {
+    local prev cur end=$((SECONDS + 15))
+    prev=$(shot)
+    while :; do
+        sleep 0.15
+        cur=$(shot)
+        cmp -s "$prev" "$cur" && break
+        [ $SECONDS -lt $end ] || fail "the viewport never settled"
+        prev=$cur
+    done
+    echo "$cur"
+}
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+visible_is() { [ "$(visible "$1")" -eq "$2" ]; }
+focus_main() { xdotool windowfocus --sync "$WIN" 2>/dev/null || true; }
+
+# ---- start ------------------------------------------------------------------
+START=$SECONDS
+"$APP_BIN" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+wait_until 20 visible_is '^Kestrum$' 1 || fail "no window titled Kestrum"
+WIN=$(xdotool search --onlyvisible --name '^Kestrum$' | head -1)
+[ "$(xdotool getwindowname "$WIN")" = "Kestrum" ] || fail "title is not Kestrum"
+xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ || fail "the window does not ask to open maximised"
+pass "window \"Kestrum\" opens and asks to be maximised"
+
+# No window manager runs here: size the window as a maximised one would be.
+xdotool windowsize "$WIN" 1280 800
+focus_main
+VW=880  # viewport: the window width less the 400-pixel settings column
+TOP=0 VH=800
+first_frame() {
+    local s
+    s=$(shot)
+    [ "$(px count "$s" 1000 400 1 1 dark)" -eq 1 ] || return 1
+    TOP=$(px top "$s" 5)
+    [ "$TOP" -gt 0 ] && [ "$TOP" -lt 80 ] && [ "$(px count "$s" 870 $((TOP + 5)) 1 1 bg)" -eq 1 ]
+}
+wait_until 20 first_frame || fail "the viewport and the black settings column never showed"
+VH=$((800 - TOP))
+S0=$(settle)
+# Default scene: three panels with captions; height grey, normal bluish, material gold.
+P=$((VW / 3))
+MID=$((TOP + VH / 2))
+[ "$(px count "$S0" $((P / 2 - 40)) $((MID - 40)) 80 80 grey)" -ge 6000 ] || fail "left panel is not the grey height"
+[ "$(px count "$S0" $((P + P / 2 - 40)) $((MID - 40)) 80 80 bluish)" -ge 500 ] || fail "middle panel is not a normal map"
+[ "$(px count "$S0" $((2 * P + P / 2 - 60)) $((MID - 60)) 120 120 gold)" -ge 2000 ] || fail "right panel is not gold material"
+for i in 0 1 2; do  # a caption above each picture
+    [ "$(px count "$S0" $((i * P + 20)) $((TOP + 10)) $((P - 40)) 60 bg)" -lt $(((P - 40) * 60 - 100)) ] ||
+        fail "panel $i has no caption"
+done
+[ "$(unlike "$S0" 880 "$TOP" 400 "$VH" black)" -eq 0 ] || fail "the settings column is not black"
+pass "default scene: three panels with captions, gold material on the right"
+
+# ---- view keys --------------------------------------------------------------
+CX=$((VW / 2))
+key_view() {  # key_view KEY KIND MIN: the viewport's middle shows KIND
+    focus_main
+    xdotool key "$1"
+    local s
+    s=$(settle)
+    [ "$(px count "$s" $((CX - 40)) $((MID - 40)) 80 80 "$2")" -ge "$3" ] || fail "key $1 did not show the $2 view"
+    [ "$(diffrect "$s" "$S0" 0 "$TOP" "$VW" "$VH")" -gt 1000 ] || fail "key $1 changed nothing"
+    echo "$s"
+}
+key_view n bluish 500 >/dev/null
+key_view m gold 2000 >/dev/null
+SH=$(key_view h grey 6000)
+focus_main
+xdotool key a
+SA=$(settle)
+[ "$(diffrect "$SA" "$S0" 0 "$TOP" "$VW" "$VH")" -lt 50 ] || fail "key a did not return to the three panels"
+pass "keys n, m, h, a switch the views"
+
+focus_main
+xdotool key h
+SH=$(settle)
+BG_BEFORE=$(bgcount "$SH" 0 "$TOP" "$VW" "$VH")
+xdotool key t
+ST=$(settle)
+BG_TILED=$(bgcount "$ST" 0 "$TOP" "$VW" "$VH")
+[ "$BG_TILED" -lt $((BG_BEFORE * 8 / 10)) ] || fail "tiling did not fill the viewport ($BG_BEFORE -> $BG_TILED)"
+xdotool key t
+SU=$(settle)
+[ "$(diffrect "$SU" "$SH" 0 "$TOP" "$VW" "$VH")" -lt 50 ] || fail "t again did not untile"
+pass "t tiles and untiles"
+
+# ---- pan and zoom -------------------------------------------------------------
+xdotool mousemove --sync $((CX - 100)) $((MID - 50)) mousedown 1
+xdotool mousemove --sync $((CX - 70)) $((MID - 30))
+xdotool mousemove --sync $((CX - 40)) $((MID - 10))
+xdotool mouseup 1
+SP=$(settle)
+# The picture moved by exactly the drag (60, 40).
+[ "$(diffrect "$SU" "$SP" 200 $((TOP + 200)) 400 300 60 40)" -lt 30 ] || fail "left drag did not pan with the mouse"
+[ "$(diffrect "$SU" "$SP" 200 $((TOP + 200)) 400 300)" -gt 1000 ] || fail "left drag changed nothing"
+pass "left drag pans the picture pixel for pixel"
+
+NB=$(bgcount "$SP" 0 "$TOP" "$VW" "$VH")
+xdotool mousemove --sync $((CX + 60)) $((MID + 40)) click 4
+SZ=$(settle)
+NZ=$(bgcount "$SZ" 0 "$TOP" "$VW" "$VH")
+# One notch away from the user magnifies by 1 / 0.88: the picture's area grows ~29 %.
+PIC_B=$((VW * VH - NB)) PIC_Z=$((VW * VH - NZ))
+[ $((PIC_Z * 100)) -ge $((PIC_B * 115)) ] || fail "wheel did not zoom in ($PIC_B -> $PIC_Z)"
+xdotool click 5
+SZ2=$(settle)
+PIC_Z2=$((VW * VH - $(bgcount "$SZ2" 0 "$TOP" "$VW" "$VH")))
+[ $((PIC_Z2 * 100)) -le $((PIC_Z * 85)) ] || fail "wheel towards the user did not zoom out ($PIC_Z -> $PIC_Z2)"
+pass "wheel zooms in and out"
+
+# ---- open pictures ------------------------------------------------------------
+convert -size 256x256 xc:white \( -size 256x128 xc:black \) -gravity south -composite "$WORK/stripes.png"
+printf 'not a picture at all\n' >"$WORK/broken.png"
+
+open_picture() {  # open_picture PATH: Ctrl+O, type the path into the dialog
+    focus_main
+    xdotool key ctrl+o
+    wait_until 15 visible_is '^Open$' 1 || fail "Ctrl+O opened no dialog"
+    local dlg
+    dlg=$(xdotool search --onlyvisible --name '^Open$' | head -1)
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    xdotool key ctrl+l
+    xdotool type --delay 10 "$1"
+    # Return may first close the location's completion popup: press again if needed.
+    for _ in 1 2 3; do
+        xdotool key Return
+        wait_until 4 visible_is '^Open$' 0 && return 0
+    done
+    fail "the open dialog did not accept $1"
+}
+
+open_picture "$WORK/stripes.png"
+focus_main
+xdotool key z  # fit: the picture centred, 1 / 1.3 of the viewport height
+SO=$(settle)
+[ "$(px count "$SO" $((CX - 20)) $((MID - 150)) 40 40 white)" -ge 1500 ] || fail "opened picture: top half not white"
+[ "$(px count "$SO" $((CX - 20)) $((MID + 110)) 40 40 dark)" -ge 1500 ] || fail "opened picture: bottom half not black"
+pass "Ctrl+O opens a picture typed into the dialog and the viewport shows it"
+
+open_picture "$WORK/broken.png"
+wait_until 15 visible_is '^Kestrum$' 2 || fail "an unreadable picture showed no message box"
+xdotool key Return
+wait_until 10 visible_is '^Kestrum$' 1 || fail "the message box did not close"
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after an unreadable picture"
+focus_main
+xdotool key n
+SN=$(settle)
+[ "$(px count "$SN" $((CX - 40)) $((MID - 40)) 80 80 bluish)" -ge 100 ] ||
+    [ "$(diffrect "$SN" "$SO" 0 "$TOP" "$VW" "$VH")" -gt 1000 ] || fail "the program stopped answering keys"
+pass "an unreadable picture shows a message box and the program keeps running"
+
+# ---- closing ------------------------------------------------------------------
+ask_close() {  # File > Exit from the keyboard: F10 opens File, Up picks its last entry
+    focus_main
+    xdotool key F10
+    sleep 0.3
+    xdotool key Up
+    sleep 0.2
+    xdotool key Return
+    wait_until 15 visible_is '^Kestrum$' 2 || fail "closing asked no question"
+}
+ask_close
+xdotool key Escape
+wait_until 10 visible_is '^Kestrum$' 1 || fail "Cancel did not close the question"
+sleep 0.5
+kill -0 "$APP_PID" 2>/dev/null || fail "Cancel closed the program"
+pass "closing asks the save question; Cancel keeps the program open"
+
+ask_close
+xdotool key alt+n
+wait_until 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "No did not close the program"
+STATUS=0
+wait "$APP_PID" || STATUS=$?
+APP_PID=""
+[ "$STATUS" -eq 0 ] || fail "the program exited with status $STATUS"
+pass "No closes the program (exit status 0)"
+
+if grep -q "CRITICAL" "$WORK/app.log"; then
+    grep "CRITICAL" "$WORK/app.log" | head -5
+    fail "GTK reported critical errors"
+fi
+echo "desktop end-to-end test passed in $((SECONDS - START)) s"
