@@ -8,7 +8,7 @@ namespace {
 // A spinner of the default 40 x 20 size at the panel origin (no rollout):
 // y < 10 is its upper half.
 struct SpinnerTest : ::testing::Test {
-  void SetUp() {
+  void SetUp() override {
     input.cursor = {100, 100};
     input.lbutton = 1;
   }
