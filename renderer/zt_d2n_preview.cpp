@@ -9,7 +9,9 @@
 #include <exception>
 
 #include "core/zt_base.h"
+#include "core/zt_colour_detail.h"
 #include "core/zt_texture.h"
+#include "core/zt_texture_detail.h"
 #include "math/fm3d.h"
 #include "platform/draw/kdraw.h"
 #include "renderer/zt_d2n_renderer.h"
@@ -49,7 +51,7 @@ struct MaterialShader {
     FM3DVec3Normalize_f32(&light, &towards);
   }
 
-  void Shade(float* rgb) const {
+  ZT_KERNEL void Shade(float* rgb) const {
     const _FM3DVEC3_F32 n{2.0f * rgb[0] - 1.0f, 2.0f * rgb[1] - 1.0f, 2.0f * rgb[2] - 1.0f};
     const float d = FM3DVec3Dot_f32(&n, &light) * 0.5f + 0.5f;
     _FM3DVEC3_F32 r;
@@ -77,8 +79,7 @@ struct Frame {
   const _VP2D3_VIEWPORT_F64* camera;
   const _ZTAPP_TEXTURE2D* height;
   const _ZTAPP_TEXTURE2D* normal;
-  SampleFn sample;
-  uint32_t cols;  // viewport columns written (clipped to the bitmap)
+  uint32_t bilinear;
   uint32_t w3;
   uint32_t mode;
   uint32_t channels;
@@ -89,28 +90,194 @@ struct Frame {
   MaterialShader material;
 };
 
-// One pixel at viewport column x, row y; sx is the screen x the camera sees.
-inline uint32_t ShadePixel(const Frame& f, uint32_t x, double sx, double sy) {
-  _FM3DVEC2_F64 uv{sx, sy};
-  VP2D3_Screen_ToWorld_f64(f.camera, &uv, &uv);
-  const double du = uv.x - 0.5 < 0 ? 0.5 - uv.x : uv.x - 0.5;
-  const double dv = uv.y - 0.5 < 0 ? 0.5 - uv.y : uv.y - 0.5;
-  if (!(du <= f.inside_limit && dv <= f.inside_limit)) return f.background;
+// Samplers of the formats the renderer keeps (heights GRY_F32, normals
+// RGB_F32), inlined from the texture module's kernels; any other texture goes
+// through the public sampling functions.
+struct NearestGrey {
+  const _ZTAPP_TEXTURE2D* t;
+  const float* px;
+  void operator()(float u, float v, float* c) const {
+    const float g = px[static_cast<size_t>(zt_detail::NearestIndex(v, t->height)) * t->width +
+                       zt_detail::NearestIndex(u, t->width)];
+    c[0] = c[1] = c[2] = g;
+  }
+};
+struct BilinearGrey {
+  const _ZTAPP_TEXTURE2D* t;
+  void operator()(float u, float v, float* c) const { c[0] = c[1] = c[2] = zt_detail::SampleGry(t, u, v); }
+};
+struct NearestRgb {
+  const _ZTAPP_TEXTURE2D* t;
+  const float* px;
+  void operator()(float u, float v, float* c) const {
+    const float* p = px + 3 * (static_cast<size_t>(zt_detail::NearestIndex(v, t->height)) * t->width +
+                               zt_detail::NearestIndex(u, t->width));
+    c[0] = p[0];
+    c[1] = p[1];
+    c[2] = p[2];
+  }
+};
+struct BilinearRgb {
+  const _ZTAPP_TEXTURE2D* t;
+  void operator()(float u, float v, float* c) const { zt_detail::Bilinear<3, float>(t, u, v, c); }
+};
+struct AnyTexture {
+  const _ZTAPP_TEXTURE2D* t;
+  SampleFn sample;
+  void operator()(float u, float v, float* c) const {
+    float c4[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // a missing texture samples as black
+    sample(t, c4, u, v);
+    c[0] = c4[0];
+    c[1] = c4[1];
+    c[2] = c4[2];
+  }
+};
 
-  const bool height_column = f.mode == kViewHeight || (f.mode == kViewAll && x < f.w3);
-  const bool material_column = f.mode == kViewMaterial || (f.mode == kViewAll && x > 2 * f.w3);
-  float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  f.sample(height_column ? f.height : f.normal, c, static_cast<float>(uv.x), static_cast<float>(uv.y));
-  if (material_column) f.material.Shade(c);
-
+// Channel mask, mono, and the pixel word: each channel clamped to [0, 1] and
+// truncated after multiplying by 255.99998474121094, bytes stored B, G, R, 0.
+inline uint32_t ToPixel(const Frame& f, float* c) {
   if (!(f.channels & 1)) c[0] = 0.0f;
   if (!(f.channels & 2)) c[1] = 0.0f;
   if (!(f.channels & 4)) c[2] = 0.0f;
   if (f.mono) c[0] = c[1] = c[2] = (c[0] + c[1] + c[2]) / f.kept;
+  return zt_detail::Pack(zt_detail::Cv<uint8_t>(c[2]), zt_detail::Cv<uint8_t>(c[1]), zt_detail::Cv<uint8_t>(c[0]),
+                         0);
+}
 
-  const _ZT_RGB_F32 rgb{c[0], c[1], c[2]};
-  return ZT_Clr_RGBA_U8_ReOrder(ZT_Clr_RGB_F32_to_ULONG(&rgb, 0), ZT_CLR_CH_B, ZT_CLR_CH_G, ZT_CLR_CH_R,
-                                ZT_CLR_CH_A);
+// Pixels are worked in chunks of one row: first located (camera transform and
+// inside test), then shaded by one sampler per pass.
+constexpr uint32_t kChunk = 128;
+
+struct Located {
+  float u[kChunk];
+  float v[kChunk];
+  uint8_t inside[kChunk];
+};
+
+// Locates n pixels of row sy whose camera x starts at sx and, in the
+// side-by-side view, wraps from 2 * w3 back to w3.
+void Locate(const Frame& f, uint32_t sx, uint32_t n, double sy, Located& loc) {
+  const uint32_t wrap = f.mode == kViewAll ? 2 * f.w3 : UINT32_MAX;
+  // The camera's pixel-to-object matrix, held locally so it stays in registers.
+  _FM3DMATRIX3X3_F64 to_object;
+  VP2D3_Screen_ToWorld_Matrix_Get_f64(f.camera, &to_object);
+  for (uint32_t i = 0; i < n; ++i) {
+    _FM3DVEC2_F64 uv{static_cast<double>(sx), sy};
+    if (++sx == wrap) sx = f.w3;
+    FM3DVec2TransformCoord3x3_f64(&uv, &uv, &to_object);
+    const double du = uv.x - 0.5 < 0 ? 0.5 - uv.x : uv.x - 0.5;
+    const double dv = uv.y - 0.5 < 0 ? 0.5 - uv.y : uv.y - 0.5;
+    loc.inside[i] = du <= f.inside_limit && dv <= f.inside_limit;
+    loc.u[i] = static_cast<float>(uv.x);
+    loc.v[i] = static_cast<float>(uv.y);
+  }
+}
+
+// Shades n located pixels into out. With kMaterial the sample is lit as
+// material; when keep is given the raw samples are also stored there.
+template <bool kMaterial, class Sampler>
+void ShadeLocated(const Frame& f, const Sampler& sample, const Located& loc, uint32_t n, uint32_t* out,
+                  float* keep) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!loc.inside[i]) {
+      out[i] = f.background;
+      continue;
+    }
+    float c[3];
+    sample(loc.u[i], loc.v[i], c);
+    if (keep) {
+      keep[3 * i] = c[0];
+      keep[3 * i + 1] = c[1];
+      keep[3 * i + 2] = c[2];
+    }
+    if constexpr (kMaterial) f.material.Shade(c);
+    out[i] = ToPixel(f, c);
+  }
+}
+
+// Material from normal samples kept by an earlier pass.
+void ShadeKeptAsMaterial(const Frame& f, const Located& loc, const float* kept, uint32_t n, uint32_t* out) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!loc.inside[i]) {
+      out[i] = f.background;
+      continue;
+    }
+    float c[3] = {kept[3 * i], kept[3 * i + 1], kept[3 * i + 2]};
+    f.material.Shade(c);
+    out[i] = ToPixel(f, c);
+  }
+}
+
+template <bool kMaterial>
+void ShadeWith(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, uint32_t n, uint32_t* out,
+               float* keep) {
+  if (t && t->format == ZTAPP_TEXTURE2D_GRY_F32) {
+    const float* px = reinterpret_cast<const float*>(t->pixels);
+    if (f.bilinear) ShadeLocated<kMaterial>(f, BilinearGrey{t}, loc, n, out, keep);
+    else ShadeLocated<kMaterial>(f, NearestGrey{t, px}, loc, n, out, keep);
+  } else if (t && t->format == ZTAPP_TEXTURE2D_RGB_F32) {
+    const float* px = reinterpret_cast<const float*>(t->pixels);
+    if (f.bilinear) ShadeLocated<kMaterial>(f, BilinearRgb{t}, loc, n, out, keep);
+    else ShadeLocated<kMaterial>(f, NearestRgb{t, px}, loc, n, out, keep);
+  } else {
+    const SampleFn fn = f.bilinear ? ZTAppTexture2D_Tex2D_f32 : ZTAppTexture2D_Tex2D_Fast_f32;
+    ShadeLocated<kMaterial>(f, AnyTexture{t, fn}, loc, n, out, keep);
+  }
+}
+
+// Columns [x, stop) of one row, pixel by pixel (out points at column 0).
+void ShadeSegment(const Frame& f, uint32_t* out, uint32_t x, uint32_t stop, double sy) {
+  Located loc;
+  const uint32_t w3 = f.w3;
+  while (x < stop) {
+    // Height left of w3, material right of 2 * w3, the normal map between.
+    uint32_t part_end = stop;
+    int kind = f.mode == kViewHeight ? 0 : (f.mode == kViewMaterial ? 2 : 1);
+    if (f.mode == kViewAll) {
+      kind = x < w3 ? 0 : (x <= 2 * w3 ? 1 : 2);
+      part_end = kind == 0 ? std::min(stop, w3) : (kind == 1 ? std::min(stop, 2 * w3 + 1) : stop);
+    }
+    const uint32_t n = std::min(part_end - x, kChunk);
+    Locate(f, f.mode == kViewAll ? w3 + x % w3 : x, n, sy, loc);
+    if (kind == 0) ShadeWith<false>(f, f.height, loc, n, out + x, nullptr);
+    else if (kind == 1) ShadeWith<false>(f, f.normal, loc, n, out + x, nullptr);
+    else ShadeWith<true>(f, f.normal, loc, n, out + x, nullptr);
+    x += n;
+  }
+}
+
+// A whole row of the side-by-side view: the three thirds show the same
+// camera view, so each folded column is located and its normal sampled once.
+void ShadeFullRowAll(const Frame& f, uint32_t* out, uint32_t cols, double sy) {
+  Located loc;
+  float kept[3 * kChunk];
+  const uint32_t w3 = f.w3;
+  const auto count = [cols](uint32_t start, uint32_t n) {
+    return start >= cols ? 0u : std::min(n, cols - start);
+  };
+  for (uint32_t fold = 0; fold < w3; fold += kChunk) {
+    const uint32_t n = std::min(kChunk, w3 - fold);
+    Locate(f, w3 + fold, n, sy, loc);
+    ShadeWith<false>(f, f.height, loc, count(fold, n), out + fold, nullptr);
+    const uint32_t nn = count(w3 + fold, n);
+    ShadeWith<false>(f, f.normal, loc, nn, out + w3 + fold, kept);
+    // Column 2 * w3 still shows the normal map (fold 0); material follows.
+    const uint32_t skip = fold == 0 ? 1 : 0;
+    if (skip && 2 * w3 < cols) out[2 * w3] = out[w3];
+    const uint32_t nm = std::min(count(2 * w3 + fold + skip, n - skip), nn > skip ? nn - skip : 0);
+    if (nm) {
+      Located shifted;
+      std::copy(loc.inside + skip, loc.inside + skip + nm, shifted.inside);
+      ShadeKeptAsMaterial(f, shifted, kept + 3 * skip, nm, out + 2 * w3 + fold + skip);
+    }
+  }
+}
+
+// Shades columns [x, stop) of row y (out points at column 0).
+void ShadeRow(const Frame& f, uint32_t* out, uint32_t x, uint32_t stop, uint32_t cols, uint32_t y) {
+  const double sy = y;
+  if (f.mode == kViewAll && x == 0 && stop == cols) ShadeFullRowAll(f, out, cols, sy);
+  else ShadeSegment(f, out, x, stop, sy);
 }
 
 // Arguments of one worker thread.
@@ -205,9 +372,7 @@ int T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(const T_ZTD2NRendere
   f.camera = camera;
   f.height = renderer->depth_level;
   f.normal = renderer->normal_texture;
-  f.sample = renderer->pixel_filter ? ZTAppTexture2D_Tex2D_f32 : ZTAppTexture2D_Tex2D_Fast_f32;
-  f.cols = ClipExtent(VP2D3_Screen_Size_Get_W_f64(camera), WGDI_Bitmap_GetWidth(surface));
-  const uint32_t rows = ClipExtent(VP2D3_Screen_Size_Get_H_f64(camera), WGDI_Bitmap_GetHeight(surface));
+  f.bilinear = renderer->pixel_filter;
   f.w3 = ThirdWidth(ViewportWidth(camera));
   f.mode = renderer->view_mode;
   f.channels = renderer->channels;
@@ -215,27 +380,17 @@ int T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(const T_ZTD2NRendere
   f.background = renderer->background_color;
   f.inside_limit = renderer->tiling ? 1.5f : 0.5f;
   f.kept = static_cast<float>(std::popcount(renderer->channels & 7u));
-  if (f.cols == 0 || count == 0) return 0;
+  const uint32_t cols = ClipExtent(VP2D3_Screen_Size_Get_W_f64(camera), WGDI_Bitmap_GetWidth(surface));
+  const uint32_t rows = ClipExtent(VP2D3_Screen_Size_Get_H_f64(camera), WGDI_Bitmap_GetHeight(surface));
+  if (cols == 0 || count == 0) return 0;
 
-  // Walk the range row by row; in the side-by-side view the camera sees every
-  // column folded into the middle third.
-  const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, uint64_t{f.cols} * rows);
-  uint32_t y = first / f.cols;
-  uint32_t x = first % f.cols;
+  const uint64_t end = std::min<uint64_t>(uint64_t{first} + count, uint64_t{cols} * rows);
+  uint32_t y = first / cols;
+  uint32_t x = first % cols;
   for (uint64_t i = first; i < end; ++y, x = 0) {
-    const uint32_t stop = static_cast<uint32_t>(std::min<uint64_t>(f.cols, x + (end - i)));
-    uint32_t* row = WGDI_Bitmap_Pixels(surface, 0, y);
-    const double sy = y;
+    const uint32_t stop = static_cast<uint32_t>(std::min<uint64_t>(cols, x + (end - i)));
+    ShadeRow(f, WGDI_Bitmap_Pixels(surface, 0, y), x, stop, cols, y);
     i += stop - x;
-    if (f.mode == kViewAll) {
-      uint32_t folded = x % f.w3;
-      for (; x < stop; ++x) {
-        row[x] = ShadePixel(f, x, static_cast<double>(f.w3 + folded), sy);
-        if (++folded == f.w3) folded = 0;
-      }
-    } else {
-      for (; x < stop; ++x) row[x] = ShadePixel(f, x, static_cast<double>(x), sy);
-    }
   }
   return 0;
 }

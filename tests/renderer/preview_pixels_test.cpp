@@ -222,3 +222,38 @@ TEST(PreviewPixels, Vec3Reflect) {
 }
 
 }  // namespace
+
+namespace {
+
+// Workers get arbitrary contiguous index ranges; how the pixels are split
+// must not change them.
+TEST(PreviewPixels, AnySplitOfThePixelRangeGivesTheSamePicture) {
+  const uint32_t w = 151, h = 37;
+  Scene whole(w, h, 1.0), pieces(w, h, 1.0);
+  for (Scene* s : {&whole, &pieces}) {
+    T_ZTD2NRenderer& r = s->renderer();
+    r.resolution = 6;
+    r.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&r.mip_maps, 6);
+    r.__Render_Normal();
+    r.tiling = 1;
+    VP2D3_Camera_Set_f64(s->camera(), 1.7, 1.7, 0.3, 0.05, -0.1);
+  }
+  for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+    for (uint32_t filter : {0u, 1u}) {
+      for (Scene* s : {&whole, &pieces}) {
+        s->renderer().view_mode = mode;
+        s->renderer().pixel_filter = filter;
+      }
+      whole.RenderPixels();
+      for (uint32_t first = 0; first < w * h; first += 97)
+        T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(&pieces.renderer(), pieces.bitmap(), first, 97,
+                                                                  pieces.viewport());
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+          ASSERT_EQ(pieces.Pixel(x, y), whole.Pixel(x, y)) << "mode " << mode << " filter " << filter << " at " << x
+                                                            << "," << y;
+    }
+  }
+}
+
+}  // namespace
