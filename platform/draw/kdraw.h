@@ -250,6 +250,9 @@ void KDraw_DeletePixmap(KDRAW_HPIXMAP pm);  // must not be selected into a DC
 uint32_t* KDraw_PixmapBits(KDRAW_HPIXMAP pm);
 uint32_t KDraw_PixmapWidth(KDRAW_HPIXMAP pm);
 uint32_t KDraw_PixmapHeight(KDRAW_HPIXMAP pm);
+// The cairo image surface over the pixels (owned by the pixmap), or null when
+// cairo cannot address its size. Flush it before reading the pixels directly.
+cairo_surface_t* KDraw_PixmapSurface(KDRAW_HPIXMAP pm);
 
 // ---- drawing contexts ------------------------------------------------------
 

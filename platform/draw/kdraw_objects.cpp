@@ -146,7 +146,9 @@ const char* KDraw_GetFontFamily(KDRAW_HFONT font) {
 
 KDRAW_HPIXMAP KDraw_CreatePixmap(uint32_t width, uint32_t height) {
   const uint64_t words = static_cast<uint64_t>(width) * height;
-  if (words > (SIZE_MAX / 4) || words > (uint64_t{1} << 40)) return nullptr;
+  // At most 2^30 pixels (4 GiB), so a wild size fails here instead of
+  // exhausting memory while the caller fills it.
+  if (words > (uint64_t{1} << 30)) return nullptr;
   const size_t bytes = words ? static_cast<size_t>(words) * 4 : 4;
   auto* bits = static_cast<uint32_t*>(std::malloc(bytes));
   if (!bits) return nullptr;
@@ -182,3 +184,4 @@ void KDraw_DeletePixmap(KDRAW_HPIXMAP pm) {
 uint32_t* KDraw_PixmapBits(KDRAW_HPIXMAP pm) { return pm ? pm->bits : nullptr; }
 uint32_t KDraw_PixmapWidth(KDRAW_HPIXMAP pm) { return pm ? pm->width : 0; }
 uint32_t KDraw_PixmapHeight(KDRAW_HPIXMAP pm) { return pm ? pm->height : 0; }
+cairo_surface_t* KDraw_PixmapSurface(KDRAW_HPIXMAP pm) { return pm ? pm->surface : nullptr; }
