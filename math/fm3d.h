@@ -23,6 +23,13 @@
 #include "math/fm3d_types.h"
 #include "math/fm3d_detail.h"
 
+// Guard constants by precision: FM3D_EPS<double> is 1e-150 and
+// FM3D_EPS<float> 1e-16f (added to a length before inverting it);
+// FM3D_TRI_EPS<double> is the float 1e-10f widened, FM3D_TRI_EPS<float> 1e-5f
+// (the triangle intersection tolerance).
+template <class T> inline constexpr T FM3D_EPS = fm3d_detail::Prec<T>::EPS;
+template <class T> inline constexpr T FM3D_TRI_EPS = fm3d_detail::Prec<T>::TRI_EPS;
+
 #define FM3D_CAT3_(a, b, c) a##b##c
 #define FM3D_NAME_(name, sfx) FM3D_CAT3_(FM3D, name, sfx)
 #define FM3D_SNAME_(name, sfx) FM3D_CAT3_(s_FM3D, name, sfx)

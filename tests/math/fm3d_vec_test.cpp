@@ -20,6 +20,18 @@ TEST(Fm3dScalar, VersionAndNaNBits) {
   EXPECT_EQ(std::bit_cast<uint64_t>(s_FM3DNaN_f64()), ~uint64_t{0});
 }
 
+TEST(Fm3dScalar, GuardConstants) {
+  EXPECT_EQ(FM3D_EPS<double>, 1e-150);
+  EXPECT_EQ(FM3D_EPS<float>, 1e-16f);
+  EXPECT_EQ(FM3D_TRI_EPS<double>, 1.000000013351432e-10);
+  EXPECT_EQ(static_cast<double>(FM3D_TRI_EPS<float>), 9.999999747378752e-06);
+  // A zero vector normalises with the factor 1/EPS and stays exactly zero.
+  _FM3DVEC2_F64 z{0, -0.0};
+  FM3DVec2Normalize_f64(&z, &z);
+  EXPECT_EQ(z.x, 0);
+  EXPECT_EQ(z.y, 0);
+}
+
 TEST(Fm3dScalar, MinMaxLerpSmooth) {
   EXPECT_EQ(FM3D_Min_f64(kNaN, 1), 1);
   EXPECT_TRUE(std::isnan(FM3D_Min_f64(1, kNaN)));
