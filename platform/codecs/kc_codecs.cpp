@@ -69,7 +69,8 @@ OutFile::OutFile(const std::string& path) : path_(path) {
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty()) FailWrite(path, "no file name");
-  temp_ = dir + "." + base + ".tmp-XXXXXX";
+  // Short enough for the folder's name limit even when the target's name is at it.
+  temp_ = dir + "." + base.substr(0, 200) + ".tmp-XXXXXX";
   const int fd = mkstemp(temp_.data());
   if (fd < 0) {
     const int err = errno;

@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -136,14 +137,41 @@ void PutSegment(const Layout& L, float* dst, uint32_t x0, uint32_t n, int plane,
   }
 }
 
+// Hands out the rows of a picture stored bottom row first (orientations 3
+// and 4) in reverse, and mirrors rows stored right to left (2 and 3) once
+// complete, so that every float picture reaches the sink top-left first.
+class OrientedRows {
+ public:
+  OrientedRows(PictureSink& sink, uint16_t orientation, uint32_t width, uint32_t height)
+      : sink_(sink), width_(width), height_(height),
+        flip_rows_(orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT),
+        mirror_(orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT) {}
+  float* Row(uint32_t y) { return static_cast<float*>(sink_.Row(flip_rows_ ? height_ - 1 - y : y)); }
+  void Finish() {
+    if (!mirror_) return;
+    for (uint32_t y = 0; y < height_; ++y) {
+      float* row = Row(y);
+      for (uint32_t a = 0, b = width_ - 1; a < b; ++a, --b)
+        for (int c = 0; c < 3; ++c) std::swap(row[a * 3 + c], row[b * 3 + c]);
+    }
+  }
+
+ private:
+  PictureSink& sink_;
+  uint32_t width_, height_;
+  bool flip_rows_, mirror_;
+};
+
 void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
   TIFF* t = file.get();
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
   const uint32_t w = L.width, h = L.height;
   const int planes = L.separate ? L.spp : 1;
   const uint64_t pixel_bytes = uint64_t(L.separate ? 1 : L.spp) * L.bytes;
   sink.Begin(w, h, PixelKind::RgbF32);
-  // Planes that are not read (alpha) leave nothing undefined behind.
-  for (uint32_t y = 0; y < h; ++y) std::memset(sink.Row(y), 0, size_t(w) * 3 * sizeof(float));
+  OrientedRows rows(sink, orientation, w, h);
+  for (uint32_t y = 0; y < h; ++y) std::memset(rows.Row(y), 0, size_t(w) * 3 * sizeof(float));
   if (TIFFIsTiled(t)) {
     uint32_t tw = 0, th = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
@@ -160,9 +188,9 @@ void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
           if (TIFFReadEncodedTile(t, tile, buf.data(), size) < 0) file.Fail("corrupt TIFF data");
           const uint32_t n = std::min(tw, w - tx);
           for (uint32_t r = 0; r < th && ty + r < h; ++r)
-            PutSegment(L, static_cast<float*>(sink.Row(ty + r)), tx, n, L.separate ? p : -1,
-                       buf.data() + size_t(r) * tw * pixel_bytes);
+            PutSegment(L, rows.Row(ty + r), tx, n, L.separate ? p : -1, buf.data() + size_t(r) * tw * pixel_bytes);
         }
+    rows.Finish();
     return;
   }
   const tmsize_t size = TIFFScanlineSize(t);
@@ -171,8 +199,9 @@ void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
   for (int p = 0; p < planes; ++p)
     for (uint32_t y = 0; y < h; ++y) {
       if (TIFFReadScanline(t, buf.data(), y, uint16_t(p)) < 0) file.Fail("corrupt TIFF data");
-      PutSegment(L, static_cast<float*>(sink.Row(y)), 0, w, L.separate ? p : -1, buf.data());
+      PutSegment(L, rows.Row(y), 0, w, L.separate ? p : -1, buf.data());
     }
+  rows.Finish();
 }
 
 void ReadRgba(TiffFile& file, uint32_t w, uint32_t h, PictureSink& sink) {

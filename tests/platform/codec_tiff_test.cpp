@@ -14,6 +14,7 @@ struct TiffCase {
   uint16_t spp, bits, sample_format, photometric, planar;
   uint32_t tile;  // 0: strips of 2 rows
   PixelKind expected;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
 };
 
 // Sample s of pixel (x, y) as a value in [0, 1.5] (some above 1).
@@ -30,6 +31,7 @@ void WriteTiff(const std::string& path, const TiffCase& c, uint32_t w, uint32_t 
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, c.planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, c.orientation);
   if (c.spp == 2 || c.spp == 4) {
     const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -94,10 +96,13 @@ TEST_P(CodecTiff, ReadsLayout) {
   ASSERT_EQ(d.width, w);
   ASSERT_EQ(d.height, h);
   const bool grey = c.spp <= 2;
+  // Stored bottom row first and/or right to left: read back top-left first.
+  const bool flip = c.orientation == ORIENTATION_BOTLEFT || c.orientation == ORIENTATION_BOTRIGHT;
+  const bool mirror = c.orientation == ORIENTATION_TOPRIGHT || c.orientation == ORIENTATION_BOTRIGHT;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x)
       for (int k = 0; k < 3; ++k) {
-        const double v = Value(x, y, grey ? 0 : k);
+        const double v = Value(mirror ? w - 1 - x : x, flip ? h - 1 - y : y, grey ? 0 : k);
         if (c.expected == PixelKind::RgbF32) {
           const float want = c.bits == 16 ? float(uint16_t(std::min(v, 1.0) * 65535)) * 1.5259022e-5f : float(v);
           ASSERT_EQ(d.Rgb(x, y)[k], want) << x << "," << y << " channel " << k;
@@ -121,7 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TiffCase{"grey_u16", 1, 16, kU, kGrey, kContig, 0, PixelKind::RgbF32},
                     TiffCase{"rgba_u16_tiles", 4, 16, kU, kRgb, kContig, 16, PixelKind::RgbF32},
                     TiffCase{"rgb_u8_planes", 3, 8, kU, kRgb, kPlanes, 0, PixelKind::Bgrx8},
-                    TiffCase{"grey_u8_tiles", 1, 8, kU, kGrey, kContig, 16, PixelKind::Bgrx8}),
+                    TiffCase{"grey_u8_tiles", 1, 8, kU, kGrey, kContig, 16, PixelKind::Bgrx8},
+                    TiffCase{"grey_f32_bottom_up", 1, 32, kF, kGrey, kContig, 0, PixelKind::RgbF32,
+                             ORIENTATION_BOTLEFT},
+                    TiffCase{"rgb_f32_tiles_bottom_right", 3, 32, kF, kRgb, kContig, 16, PixelKind::RgbF32,
+                             ORIENTATION_BOTRIGHT},
+                    TiffCase{"rgb_u8_bottom_up", 3, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8,
+                             ORIENTATION_BOTLEFT}),
     [](const testing::TestParamInfo<TiffCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
