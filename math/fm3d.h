@@ -13,7 +13,11 @@
 // zero yields the all-ones NaN. Truth results are 8-bit 0 or 1.
 // Nothing allocates, nothing keeps state: any thread may call anything.
 //
-// The per-pixel members (vector operations, 2D coordinate transform) are
+// The members are declared from four lists, one line per member with its
+// parameters: fm3d_list_vec.inc (scalars and vectors), fm3d_list_matrix.inc
+// (matrices and transforms), fm3d_list_geom.inc (rays, lines, containment,
+// intersections), fm3d_list_curve.inc (areas, circles, curves, grids).
+// The per-pixel members (vector operations, transforms of vectors) are
 // defined inline here so they inline into callers' loops; the library also
 // emits them out of line.
 #pragma once

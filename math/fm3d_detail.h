@@ -20,13 +20,11 @@ template <> struct Prec<double> {
   static constexpr double EPS = 1e-150;
   static constexpr double TRI_EPS = static_cast<double>(1e-10f);
   static constexpr uint64_t NAN_BITS = ~uint64_t{0};
-  using Bits = uint64_t;
 };
 template <> struct Prec<float> {
   static constexpr float EPS = 1e-16f;
   static constexpr float TRI_EPS = 1e-5f;
   static constexpr uint32_t NAN_BITS = ~uint32_t{0};
-  using Bits = uint32_t;
 };
 
 // The NaN whose bits are all ones.
@@ -34,9 +32,10 @@ template <class T> inline T Nan() { return std::bit_cast<T>(Prec<T>::NAN_BITS); 
 
 // Record traits: scalar type and element count.
 template <class R> struct Rec;
-#define FM3D_REC_(R, N)                                                \
+#define FM3D_REC_(R, N)                                                             \
   template <> struct Rec<R##_F64> { using T = double; static constexpr int n = N; }; \
-  template <> struct Rec<R##_F32> { using T = float; static constexpr int n = N; };
+  template <> struct Rec<R##_F32> { using T = float; static constexpr int n = N; };  \
+  static_assert(sizeof(R##_F64) == N * sizeof(double) && sizeof(R##_F32) == N * sizeof(float));
 FM3D_REC_(_FM3DVEC2, 2)
 FM3D_REC_(_FM3DVEC3, 3)
 FM3D_REC_(_FM3DVEC4, 4)
