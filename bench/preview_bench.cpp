@@ -37,6 +37,14 @@ void BM_PreviewFrame1080p(benchmark::State& state) {
   delete bitmap;
   VP2D3_Release_f64(record);
 }
-BENCHMARK(BM_PreviewFrame1080p)->ArgName("bilinear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Real time per frame; the CPU column is the whole process's CPU time per
+// frame (all workers), which stays meaningful on a busy machine.
+BENCHMARK(BM_PreviewFrame1080p)
+    ->ArgName("bilinear")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

@@ -96,7 +96,7 @@ struct Frame {
 struct NearestGrey {
   const _ZTAPP_TEXTURE2D* t;
   const float* px;
-  void operator()(float u, float v, float* c) const {
+  ZT_KERNEL void operator()(float u, float v, float* c) const {
     const float g = px[static_cast<size_t>(zt_detail::NearestIndex(v, t->height)) * t->width +
                        zt_detail::NearestIndex(u, t->width)];
     c[0] = c[1] = c[2] = g;
@@ -104,12 +104,12 @@ struct NearestGrey {
 };
 struct BilinearGrey {
   const _ZTAPP_TEXTURE2D* t;
-  void operator()(float u, float v, float* c) const { c[0] = c[1] = c[2] = zt_detail::SampleGry(t, u, v); }
+  ZT_KERNEL void operator()(float u, float v, float* c) const { c[0] = c[1] = c[2] = zt_detail::SampleGry(t, u, v); }
 };
 struct NearestRgb {
   const _ZTAPP_TEXTURE2D* t;
   const float* px;
-  void operator()(float u, float v, float* c) const {
+  ZT_KERNEL void operator()(float u, float v, float* c) const {
     const float* p = px + 3 * (static_cast<size_t>(zt_detail::NearestIndex(v, t->height)) * t->width +
                                zt_detail::NearestIndex(u, t->width));
     c[0] = p[0];
@@ -119,12 +119,12 @@ struct NearestRgb {
 };
 struct BilinearRgb {
   const _ZTAPP_TEXTURE2D* t;
-  void operator()(float u, float v, float* c) const { zt_detail::Bilinear<3, float>(t, u, v, c); }
+  ZT_KERNEL void operator()(float u, float v, float* c) const { zt_detail::Bilinear<3, float>(t, u, v, c); }
 };
 struct AnyTexture {
   const _ZTAPP_TEXTURE2D* t;
   SampleFn sample;
-  void operator()(float u, float v, float* c) const {
+  ZT_KERNEL void operator()(float u, float v, float* c) const {
     float c4[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // a missing texture samples as black
     sample(t, c4, u, v);
     c[0] = c4[0];
@@ -135,7 +135,7 @@ struct AnyTexture {
 
 // Channel mask, mono, and the pixel word: each channel clamped to [0, 1] and
 // truncated after multiplying by 255.99998474121094, bytes stored B, G, R, 0.
-inline uint32_t ToPixel(const Frame& f, float* c) {
+ZT_KERNEL uint32_t ToPixel(const Frame& f, float* c) {
   if (!(f.channels & 1)) c[0] = 0.0f;
   if (!(f.channels & 2)) c[1] = 0.0f;
   if (!(f.channels & 4)) c[2] = 0.0f;
