@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/codecs/kc_codecs.h"
+#include "viewport/wgdi_bitmap.h"
 
 namespace {
 
@@ -90,13 +91,15 @@ struct ReleaseTexture {
 using Texture = std::unique_ptr<_ZTAPP_TEXTURE2D, ReleaseTexture>;
 
 // Copies between an 8-bit texture (bottom row first, R, G, B) and B, G, R, X
-// rows (top row first) of the same size: to_rows 0 reads the rows into the
-// texture, anything else writes the texture to the rows with X = 0.
-void CopyFlipped(_ZTAPP_TEXTURE2D* texture, uint8_t* rows, size_t stride, int to_rows) {
+// rows (top row first) of the same size, row(y) giving the address of row y:
+// to_rows 0 reads the rows into the texture, anything else writes the texture
+// to the rows with X = 0.
+template <class RowAt>
+void CopyFlipped(_ZTAPP_TEXTURE2D* texture, RowAt row, int to_rows) {
   const uint32_t w = texture->width, h = texture->height;
   for (uint32_t i = 0; i < h; ++i) {
     uint8_t* t = texture->pixels + size_t(i) * w * 3;
-    uint8_t* s = rows + size_t(h - 1 - i) * stride;
+    uint8_t* s = row(h - 1 - i);
     if (!to_rows) {
       for (uint32_t x = 0; x < w; ++x) {
         t[x * 3 + 0] = s[x * 4 + 2];
@@ -112,6 +115,11 @@ void CopyFlipped(_ZTAPP_TEXTURE2D* texture, uint8_t* rows, size_t stride, int to
       }
     }
   }
+}
+
+// Rows of a packed B, G, R, X buffer.
+auto PackedRows(uint8_t* base, size_t stride) {
+  return [=](uint32_t y) { return base + size_t(y) * stride; };
 }
 
 // Receives the decoder's rows: float pictures straight into an RGB_F32
@@ -144,7 +152,7 @@ class TextureSink final : public kestrum::codecs::PictureSink {
     if (kind_ == PixelKind::Bgrx8) {
       texture_.reset(ZTAppTexture2D_Create(nullptr, width_, height_, ZTAPP_TEXTURE2D_RGB_U8));
       if (!texture_) OutOfMemory();
-      CopyFlipped(texture_.get(), rows_.get(), size_t(width_) * 4, 0);
+      CopyFlipped(texture_.get(), PackedRows(rows_.get(), size_t(width_) * 4), 0);
       rows_.reset();
     }
     return texture_.release();
@@ -189,10 +197,20 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
   if (!bytes) throw PictureError("cannot write " + path + ": picture too large for memory");
   Block rows(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * h * 4)));
   if (!rows) throw PictureError("cannot write " + path + ": picture too large for memory");
-  CopyFlipped(bytes.get(), rows.get(), size_t(w) * 4, 1);
+  CopyFlipped(bytes.get(), PackedRows(rows.get(), size_t(w) * 4), 1);
   bytes.reset();
   kestrum::codecs::WritePicture(path, info.format, {rows.get(), w, h, size_t(w) * 4});
   return 0;
 }
 
 int32_t ZTAppImageIO_SupportFormats() { return 7; }
+
+int32_t ZTAppTexture2D_From_WGDIBitmap(_ZTAPP_TEXTURE2D* texture, WGDI_HBITMAP surface, int32_t direction) {
+  if (!texture || !surface || texture->format != ZTAPP_TEXTURE2D_RGB_U8 ||
+      texture->width != WGDI_Bitmap_GetWidth(surface) || texture->height != WGDI_Bitmap_GetHeight(surface))
+    return -1;
+  CopyFlipped(
+      texture, [surface](uint32_t y) { return reinterpret_cast<uint8_t*>(WGDI_Bitmap_ScanLine(surface, y)); },
+      direction);
+  return 0;
+}

@@ -48,3 +48,14 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
 
 // The constant 7.
 int32_t ZTAppImageIO_SupportFormats();
+
+// A drawing surface handle (viewport/wgdi_bitmap.h).
+typedef uint32_t* WGDI_HBITMAP;
+
+// Copies between an 8-bit texture and a surface of the same size, flipping
+// rows: texture row i is surface row height - 1 - i. Direction 0 copies the
+// surface into the texture (R from byte 2, G from byte 1, B from byte 0);
+// any other direction copies the texture onto the surface (bytes B, G, R and
+// 0). Returns 0; -1 when either is null, the texture is not
+// ZTAPP_TEXTURE2D_RGB_U8 or the sizes differ.
+int32_t ZTAppTexture2D_From_WGDIBitmap(_ZTAPP_TEXTURE2D* texture, WGDI_HBITMAP surface, int32_t direction);

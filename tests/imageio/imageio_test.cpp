@@ -14,6 +14,7 @@
 
 #include "core/imageio/zt_imageio.h"
 #include "platform/codecs/kc_codecs.h"
+#include "viewport/wgdi_bitmap.h"
 
 namespace {
 
@@ -254,6 +255,37 @@ TEST_F(ImageIO, NonAsciiNamesAreWrittenAsUtf8) {
   ASSERT_EQ(ZTAppImageIO_LoadFromFileW(&t, name.c_str()), 0);
   Texture back(t);
   EXPECT_TRUE(SamePixels(back.get(), picture.get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageIOSurface, CopiesWithAVerticalFlipBothWays) {
+  WGDI_HBITMAP surface = WGDI_Bitmap_Create_BkClr(3, 2, 0);
+  ASSERT_NE(surface, nullptr);
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 3; ++x) *WGDI_Bitmap_Pixels(surface, x, y) = 0xAA000000u | (y * 3 + x) * 0x010203u;
+  Texture t(ZTAppTexture2D_Create(nullptr, 3, 2, ZTAPP_TEXTURE2D_RGB_U8));
+  ASSERT_EQ(ZTAppTexture2D_From_WGDIBitmap(t.get(), surface, 0), 0);
+  // Texture row 0 is the surface's bottom row (y = 1): pixel 3 has bytes B 9, G 6, R 3.
+  const uint8_t bottom_left[] = {3, 6, 9};
+  EXPECT_EQ(std::memcmp(t->pixels, bottom_left, 3), 0);
+  const uint8_t top_right[] = {2, 4, 6};  // surface (2, 0)
+  EXPECT_EQ(std::memcmp(t->pixels + 15, top_right, 3), 0);
+
+  t->pixels[0] = 200;  // R of the bottom-left pixel
+  ASSERT_EQ(ZTAppTexture2D_From_WGDIBitmap(t.get(), surface, 1), 0);
+  EXPECT_EQ(*WGDI_Bitmap_Pixels(surface, 0, 1), 0x00C80609u);
+  EXPECT_EQ(*WGDI_Bitmap_Pixels(surface, 2, 0), 0x00020406u);
+
+  Texture wrong_format(ZTAppTexture2D_Create(nullptr, 3, 2, ZTAPP_TEXTURE2D_RGB_F32));
+  Texture wrong_size(ZTAppTexture2D_Create(nullptr, 2, 3, ZTAPP_TEXTURE2D_RGB_U8));
+  EXPECT_EQ(ZTAppTexture2D_From_WGDIBitmap(wrong_format.get(), surface, 0), -1);
+  EXPECT_EQ(ZTAppTexture2D_From_WGDIBitmap(wrong_size.get(), surface, 0), -1);
+  EXPECT_EQ(ZTAppTexture2D_From_WGDIBitmap(nullptr, surface, 0), -1);
+  EXPECT_EQ(ZTAppTexture2D_From_WGDIBitmap(t.get(), nullptr, 0), -1);
+  WGDI_Bitmap_Release(surface);
 }
 
 }  // namespace
