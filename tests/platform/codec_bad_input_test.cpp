@@ -64,6 +64,24 @@ TEST_P(CodecTruncation, EveryPrefixIsReadOrRefused) {
   EXPECT_GT(refused, int(bytes.size() / step / 2));
 }
 
+// Valid files with a few random bytes overwritten (fixed seed): each is read
+// or refused, never a crash, a hang or a sanitizer report.
+TEST_P(CodecTruncation, MutatedFilesAreReadOrRefused) {
+  const FileFormat format = GetParam();
+  ScratchDir dir;
+  const auto bytes = ValidFile(format, dir);
+  const std::string path = dir.File(std::string("mutant") + Extension(format));
+  uint32_t seed = 2024;
+  auto next = [&seed] { return (seed = seed * 1664525 + 1013904223) >> 8; };
+  for (int round = 0; round < 300; ++round) {
+    auto mutant = bytes;
+    const int changes = 1 + int(next() % 8);
+    for (int k = 0; k < changes; ++k) mutant[next() % mutant.size()] = uint8_t(next());
+    WriteBytes(path, mutant);
+    ReadOrRefuse(path, format);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CodecTruncation,
                          testing::Values(FileFormat::Bmp, FileFormat::Png, FileFormat::Jpeg, FileFormat::Tiff));
 
