@@ -47,7 +47,7 @@ struct TextStyle {
 // Returns the text's width.
 int DrawText(cairo_t* cr, double x, double y, const std::string& text, const TextStyle& st, int width = 0) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* fd = pango_font_description_from_string("Segoe UI, DejaVu Sans");
+    PangoFontDescription* fd = pango_font_description_from_string("Segoe UI, Liberation Sans, DejaVu Sans");
     pango_font_description_set_absolute_size(fd, st.em_px * PANGO_SCALE);
     if (st.bold) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
     if (st.italic) pango_font_description_set_style(fd, PANGO_STYLE_ITALIC);

@@ -278,6 +278,30 @@ struct MainForm::Impl {
     std::vector<std::unique_ptr<Menu>> menus;
     std::map<int, GtkWidget*> items;
 
+    // Runs a menu command once the menu (or the accelerator's key press) has
+    // finished, as a posted command message would: a command that opens a
+    // dialog then never runs inside the menu's own event handling.
+    struct PendingCommand {
+        Impl* form;
+        int id;
+    };
+    std::vector<guint> pending_sources;
+    void PostCommand(int id) {
+        auto* pc = new PendingCommand{this, id};
+        const guint source = g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer p) -> gboolean {
+                auto* c = static_cast<PendingCommand*>(p);
+                Impl* d = c->form;
+                std::erase(d->pending_sources, g_source_get_id(g_main_current_source()));
+                const int cmd = c->id;
+                if (d->open && d->self->on_menu_command) GuardEvent([&] { d->self->on_menu_command(cmd); });
+                return G_SOURCE_REMOVE;
+            },
+            pc, +[](gpointer p) { delete static_cast<PendingCommand*>(p); });
+        pending_sources.push_back(source);
+    }
+
     static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
         Impl* d = static_cast<Impl*>(data);
         if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return FALSE;  // accelerators, mnemonics
@@ -367,6 +391,8 @@ MainForm::MainForm(const std::string& caption, int client_width, int client_heig
 
 MainForm::~MainForm() {
     Impl* d = impl_.get();
+    for (guint source : d->pending_sources) g_source_remove(source);
+    d->pending_sources.clear();
     if (d->open) {
         d->open = false;  // no callbacks from a form being torn down
         gtk_widget_destroy(d->window);
@@ -447,10 +473,8 @@ void Menu::AddItem(const MenuItemSpec& spec) {
         auto* data = new ItemData{form_, form_->self, spec.id};
         g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
                                   ItemData* it = static_cast<ItemData*>(p);
-                                  if (it->form->setting_checks || !it->owner->on_menu_command) return;
-                                  const int id = it->id;
-                                  MainForm* owner = it->owner;
-                                  GuardEvent([&] { owner->on_menu_command(id); });
+                                  if (it->form->setting_checks) return;
+                                  it->form->PostCommand(it->id);
                               }),
                               data, +[](gpointer p, GClosure*) { delete static_cast<ItemData*>(p); },
                               GConnectFlags(0));

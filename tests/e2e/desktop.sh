@@ -129,19 +129,13 @@ unlike() {
 bgcount() { echo $(($4 * $5 - $(unlike "$1" "$2" "$3" "$4" "$5" '#404040'))); }
 
 # ---- display ----------------------------------------------------------------
-DISPLAY_NUM=""
-for n in $(seq 91 160); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    if wait_until 10 xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        DISPLAY_NUM=$n
-        break
-    fi
-    kill "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
-done
-[ -n "$DISPLAY_NUM" ] || fail "no Xvfb display could be started"
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+display_ready() { [ -s "$WORK/display" ] && kill -0 "$XVFB_PID" 2>/dev/null; }
+wait_until 20 display_ready || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+DISPLAY_NUM=$(tr -dc '0-9' <"$WORK/display")
+wait_until 10 xdpyinfo -display ":$DISPLAY_NUM" >/dev/null 2>&1 || fail "display :$DISPLAY_NUM does not answer"
 export DISPLAY=":$DISPLAY_NUM" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
 unset GDK_BACKEND WAYLAND_DISPLAY  # the program picks X11 itself
@@ -243,14 +237,32 @@ SU=$(settle)
 pass "t tiles and untiles"
 
 # ---- pan and zoom -------------------------------------------------------------
-xdotool mousemove --sync $((CX - 100)) $((MID - 50)) mousedown 1
-xdotool mousemove --sync $((CX - 70)) $((MID - 30))
-xdotool mousemove --sync $((CX - 40)) $((MID - 10))
+# The press is handled when the program gets to it: nudge the pointer until
+# the picture starts to follow, then drag a known distance.
+moved_by() {  # moved_by BEFORE DX DY: the viewport now shows BEFORE moved by (DX, DY)
+    local s
+    s=$(shot)
+    [ "$(diffrect "$1" "$s" 200 $((TOP + 200)) 400 300 "$2" "$3")" -lt 30 ]
+}
+PX=$((CX - 100)) PY=$((MID - 50))
+xdotool mousemove --sync $PX $PY mousedown 1
+following=0
+for _ in $(seq 1 40); do
+    PX=$((PX + 2)) PY=$((PY + 1))
+    xdotool mousemove --sync $PX $PY
+    if [ "$(diffrect "$SU" "$(shot)" 200 $((TOP + 200)) 400 300)" -gt 300 ]; then
+        following=1
+        break
+    fi
+done
+[ $following -eq 1 ] || { xdotool mouseup 1; fail "the picture does not follow a left drag"; }
+S1=$(settle)
+xdotool mousemove --sync $((PX + 30)) $((PY + 20))
+xdotool mousemove --sync $((PX + 60)) $((PY + 40))
+wait_until 10 moved_by "$S1" 60 40 || { xdotool mouseup 1; fail "left drag did not pan with the mouse"; }
 xdotool mouseup 1
 SP=$(settle)
-# The picture moved by exactly the drag (60, 40).
-[ "$(diffrect "$SU" "$SP" 200 $((TOP + 200)) 400 300 60 40)" -lt 30 ] || fail "left drag did not pan with the mouse"
-[ "$(diffrect "$SU" "$SP" 200 $((TOP + 200)) 400 300)" -gt 1000 ] || fail "left drag changed nothing"
+moved_by "$S1" 60 40 || fail "the picture moved after the release"
 pass "left drag pans the picture pixel for pixel"
 
 NB=$(bgcount "$SP" 0 "$TOP" "$VW" "$VH")
@@ -306,6 +318,27 @@ SN=$(settle)
 [ "$(px count "$SN" $((CX - 40)) $((MID - 40)) 80 80 bluish)" -ge 100 ] ||
     [ "$(diffrect "$SN" "$SO" 0 "$TOP" "$VW" "$VH")" -gt 1000 ] || fail "the program stopped answering keys"
 pass "an unreadable picture shows a message box and the program keeps running"
+
+# ---- About box ------------------------------------------------------------------
+focus_main
+xdotool key F10  # File; Right twice: Help; Up: its last entry, About
+sleep 0.3
+xdotool key Right
+sleep 0.2
+xdotool key Right
+sleep 0.2
+xdotool key Up
+sleep 0.2
+xdotool key Return
+wait_until 15 visible_is '^About Kestrum$' 1 || fail "Help > About showed no About box"
+ABOUT=$(xdotool search --onlyvisible --name '^About Kestrum$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$ABOUT")"
+[ "$WIDTH" -eq 684 ] && [ "$HEIGHT" -eq 391 ] || fail "About box is ${WIDTH}x$HEIGHT, not 684x391"
+wait_until 10 bash -c "[ \"\$(python3 '$WORK/px.py' count \"\$(f=\$(mktemp '$WORK/a.XXXXXX'); import -window root \$f.png; convert \$f.png \$f.ppm; echo \$f.ppm)\" $((X + 22)) $((Y + 30)) 150 150 bluish)\" -ge 2000 ]" ||
+    fail "the About box shows no logo"
+xdotool mousemove --sync $((X + 577 + 45)) $((Y + 341 + 25)) click 1  # "Ok"
+wait_until 10 visible_is '^About Kestrum$' 0 || fail "Ok did not close the About box"
+pass "the About box opens from the Help menu with its logo and closes with Ok"
 
 # ---- closing ------------------------------------------------------------------
 ask_close() {  # File > Exit from the keyboard: F10 opens File, Up picks its last entry
