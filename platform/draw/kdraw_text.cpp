@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -26,9 +27,16 @@ std::mutex& pango_mutex() {
   return m;
 }
 
-// One font map for the process (never freed), created under pango_mutex.
+// One font map for the process, created under pango_mutex, released at exit.
 PangoFontMap* font_map() {
-  static PangoFontMap* fm = pango_cairo_font_map_new();
+  static PangoFontMap* fm = [] {
+    PangoFontMap* m = pango_cairo_font_map_new();
+    std::atexit([] {
+      std::lock_guard<std::mutex> lock(pango_mutex());
+      g_object_unref(fm);
+    });
+    return m;
+  }();
   return fm;
 }
 
@@ -209,6 +217,12 @@ std::string strip_prefixes(const std::string& in, std::vector<std::pair<int, int
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps a little of its configuration unreachable until FcFini,
+// which cannot run while cairo still caches faces: not our leak to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 void KDraw__ResolveFont(_KDRAW_OBJECT* o) {
   const _KDRAW_LOGFONT& lf = o->logfont;
