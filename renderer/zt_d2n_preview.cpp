@@ -4,6 +4,7 @@
 // side-by-side view, the dividing lines are drawn on the calling thread.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cwchar>
 #include <exception>
@@ -161,13 +162,12 @@ void Locate(const Frame& f, uint32_t sx, uint32_t n, double sy, Located& loc) {
   // The camera's pixel-to-object matrix, held locally so it stays in registers.
   _FM3DMATRIX3X3_F64 to_object;
   VP2D3_Screen_ToWorld_Matrix_Get_f64(f.camera, &to_object);
+  const double limit = f.inside_limit;
   for (uint32_t i = 0; i < n; ++i) {
     _FM3DVEC2_F64 uv{static_cast<double>(sx), sy};
     if (++sx == wrap) sx = f.w3;
     FM3DVec2TransformCoord3x3_f64(&uv, &uv, &to_object);
-    const double du = uv.x - 0.5 < 0 ? 0.5 - uv.x : uv.x - 0.5;
-    const double dv = uv.y - 0.5 < 0 ? 0.5 - uv.y : uv.y - 0.5;
-    loc.inside[i] = du <= f.inside_limit && dv <= f.inside_limit;
+    loc.inside[i] = std::fabs(uv.x - 0.5) <= limit && std::fabs(uv.y - 0.5) <= limit;
     loc.u[i] = static_cast<float>(uv.x);
     loc.v[i] = static_cast<float>(uv.y);
   }
