@@ -17,6 +17,7 @@ void attach_surface(KDRAW_HDC dc, cairo_surface_t* s) {
   dc->surface = nullptr;
   dc->data = nullptr;
   dc->width = dc->height = dc->stride = 0;
+  dc->alpha = false;
   if (!s) return;
   dc->surface = cairo_surface_reference(s);
   dc->cr = cairo_create(s);
@@ -28,6 +29,7 @@ void attach_surface(KDRAW_HDC dc, cairo_surface_t* s) {
     if (f == CAIRO_FORMAT_RGB24 || f == CAIRO_FORMAT_ARGB32) {
       dc->data = cairo_image_surface_get_data(s);
       dc->stride = cairo_image_surface_get_stride(s);
+      dc->alpha = f == CAIRO_FORMAT_ARGB32;
     }
   } else {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -182,6 +184,12 @@ int KDraw_BitBlt(KDRAW_HDC dst, int x, int y, int w, int h, KDRAW_HDC src, int s
     } else {
       for (int r = 0; r < h; ++r) std::memmove(row_of(dst, y + r) + x, row_of(src, sy + r) + sx, bytes);
     }
+    if (dst->alpha && !src->alpha) {
+      for (int r = 0; r < h; ++r) {
+        uint32_t* d = row_of(dst, y + r) + x;
+        for (int i = 0; i < w; ++i) d[i] |= 0xFF000000u;
+      }
+    }
     if (dst->surface) cairo_surface_mark_dirty(dst->surface);
     return 1;
   }
@@ -242,7 +250,7 @@ int KDraw_StretchBlt(KDRAW_HDC dst, int x, int y, int w, int h, KDRAW_HDC src, i
       for (int i = 0; i < dw; ++i) {
         const int xx = dx0 + i;
         if (xx < 0 || xx >= dst->width || !ok[static_cast<size_t>(j) * dw + i]) continue;
-        d[xx] = tmp[static_cast<size_t>(j) * dw + i];
+        d[xx] = tmp[static_cast<size_t>(j) * dw + i] | (dst->alpha && !src->alpha ? 0xFF000000u : 0u);
       }
     }
     if (dst->surface) cairo_surface_mark_dirty(dst->surface);

@@ -47,6 +47,7 @@ struct _KDRAW_DC {
   int width = 0;
   int height = 0;
   int stride = 0;
+  bool alpha = false;  // the target keeps alpha in the X byte: copies make it opaque
   KDRAW_HGDIOBJ pen;
   KDRAW_HGDIOBJ brush;
   KDRAW_HGDIOBJ font;

@@ -340,6 +340,14 @@ TEST(DrawShapes, DCOverAForeignSurface) {
   const int stride = cairo_image_surface_get_stride(s) / 4;
   EXPECT_EQ(px[2 * stride + 2] & 0xFFFFFF, 0u);
   EXPECT_EQ(px[3 * stride + 3] & 0xFFFFFF, 0xFFFFFFu);
+  // Pixels written directly keep 0 in their X byte; a copy into a surface with
+  // alpha makes them opaque.
+  DrawCanvas src(4, 4, 0x00123456);
+  for (int i = 0; i < 16; ++i) KDraw_PixmapBits(src.pm)[i] &= 0x00FFFFFF;
+  EXPECT_EQ(KDraw_BitBlt(dc, 8, 8, 4, 4, src.dc, 0, 0, KDRAW_SRCCOPY), 1);
+  EXPECT_EQ(px[9 * stride + 9], 0xFF563412u);
+  EXPECT_EQ(KDraw_StretchBlt(dc, 0, 8, 8, 8, src.dc, 0, 0, 4, 4, KDRAW_SRCCOPY), 1);
+  EXPECT_EQ(px[15 * stride + 0], 0xFF563412u);
   KDraw_DeleteDC(dc);
   cairo_surface_destroy(s);
   KDRAW_HDC empty = KDraw_CreateMemoryDC();
