@@ -77,7 +77,8 @@ using SampleFn = float* (*)(const _ZTAPP_TEXTURE2D*, float*, float, float);
 
 // Everything a worker reads, gathered once per range.
 struct Frame {
-  const _VP2D3_VIEWPORT_F64* camera;
+  _FM3DMATRIX3X3_F64 to_object;  // the camera's pixel-to-object matrix
+  bool affine;                   // see IsMonotoneAlongRows
   const _ZTAPP_TEXTURE2D* height;
   const _ZTAPP_TEXTURE2D* normal;
   uint32_t bilinear;
@@ -155,22 +156,69 @@ struct Located {
   uint8_t inside[kChunk];
 };
 
-// Locates n pixels of row sy whose camera x starts at sx and, in the
-// side-by-side view, wraps from 2 * w3 back to w3.
+// Locates n pixels of row sy whose camera x runs sx, sx + 1, ...
 void Locate(const Frame& f, uint32_t sx, uint32_t n, double sy, Located& loc) {
-  const uint32_t wrap = f.mode == kViewAll ? 2 * f.w3 : UINT32_MAX;
-  // The camera's pixel-to-object matrix, held locally so it stays in registers.
-  _FM3DMATRIX3X3_F64 to_object;
-  VP2D3_Screen_ToWorld_Matrix_Get_f64(f.camera, &to_object);
+  const _FM3DMATRIX3X3_F64 to_object = f.to_object;  // kept in registers
   const double limit = f.inside_limit;
   for (uint32_t i = 0; i < n; ++i) {
-    _FM3DVEC2_F64 uv{static_cast<double>(sx), sy};
-    if (++sx == wrap) sx = f.w3;
+    _FM3DVEC2_F64 uv{static_cast<double>(sx + i), sy};
     FM3DVec2TransformCoord3x3_f64(&uv, &uv, &to_object);
     loc.inside[i] = std::fabs(uv.x - 0.5) <= limit && std::fabs(uv.y - 0.5) <= limit;
     loc.u[i] = static_cast<float>(uv.x);
     loc.v[i] = static_cast<float>(uv.y);
   }
+}
+
+// With weight column (0, 0, 1) and moderate elements the transform is
+// x * m0j + y * m1j + m2j, exactly rounded step by step, so along a row u and
+// v are monotone in x and the inside pixels of a run form one interval.
+bool IsMonotoneAlongRows(const _FM3DMATRIX3X3_F64& m) {
+  const double limit = 1e100;  // no product with a pixel coordinate overflows
+  for (double e : {m.m00, m.m01, m.m10, m.m11, m.m20, m.m21})
+    if (!(std::fabs(e) <= limit)) return false;
+  return m.m02 == 0.0 && m.m12 == 0.0 && m.m22 == 1.0;
+}
+
+struct Run {
+  uint32_t begin, end;
+};
+
+// The true set of a predicate over [0, n) that is known to be a prefix, a
+// suffix, empty or everything; found by bisection.
+template <class Pred> Run TrueSet(uint32_t n, const Pred& pred) {
+  const bool first = pred(0);
+  if (first == pred(n - 1)) return first ? Run{0, n} : Run{0, 0};
+  uint32_t lo = 0, hi = n - 1;  // pred(lo) == first != pred(hi)
+  while (hi - lo > 1) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    (pred(mid) == first ? lo : hi) = mid;
+  }
+  return first ? Run{0, hi} : Run{hi, n};
+}
+
+// The pixels of a run of n (camera x sx, sx + 1, ...) that the inside test
+// can accept: all of them unless the rows are monotone, then exactly the
+// inside ones.
+Run InsideRun(const Frame& f, uint32_t sx, uint32_t n, double sy) {
+  if (!f.affine || n == 0) return Run{0, n};
+  Run r{0, n};
+  const double limit = f.inside_limit;
+  for (int axis = 0; axis < 2; ++axis) {
+    const auto offset = [&](uint32_t i) {
+      _FM3DVEC2_F64 uv{static_cast<double>(sx + i), sy};
+      FM3DVec2TransformCoord3x3_f64(&uv, &uv, &f.to_object);
+      return (axis == 0 ? uv.x : uv.y) - 0.5;
+    };
+    const Run low = TrueSet(n, [&](uint32_t i) { return offset(i) >= -limit; });
+    const Run high = TrueSet(n, [&](uint32_t i) { return offset(i) <= limit; });
+    r.begin = std::max({r.begin, low.begin, high.begin});
+    r.end = std::min({r.end, low.end, high.end});
+  }
+  return r.begin < r.end ? r : Run{0, 0};
+}
+
+void FillBackground(const Frame& f, uint32_t* out, uint32_t begin, uint32_t end) {
+  std::fill(out + begin, out + end, f.background);
 }
 
 // Shades n located pixels into out. With kMaterial the sample is lit as
@@ -225,38 +273,62 @@ void ShadeWith(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, ui
   }
 }
 
-// Columns [x, stop) of one row, pixel by pixel (out points at column 0).
-void ShadeSegment(const Frame& f, uint32_t* out, uint32_t x, uint32_t stop, double sy) {
+// A run of n pixels whose camera x runs sx, sx + 1, ..., of one kind.
+template <int kKind>
+void ShadeRun(const Frame& f, uint32_t* out, uint32_t n, uint32_t sx, double sy) {
+  const Run r = InsideRun(f, sx, n, sy);
+  FillBackground(f, out, 0, r.begin);
+  FillBackground(f, out, r.end, n);
   Located loc;
+  for (uint32_t i = r.begin; i < r.end; i += kChunk) {
+    const uint32_t m = std::min(kChunk, r.end - i);
+    Locate(f, sx + i, m, sy, loc);
+    if constexpr (kKind == 0) ShadeWith<false>(f, f.height, loc, m, out + i, nullptr);
+    else if constexpr (kKind == 1) ShadeWith<false>(f, f.normal, loc, m, out + i, nullptr);
+    else ShadeWith<true>(f, f.normal, loc, m, out + i, nullptr);
+  }
+}
+
+// Columns [x, stop) of one row (out points at column 0), in runs of one kind
+// whose camera x does not wrap.
+void ShadeSegment(const Frame& f, uint32_t* out, uint32_t x, uint32_t stop, double sy) {
   const uint32_t w3 = f.w3;
   while (x < stop) {
     // Height left of w3, material right of 2 * w3, the normal map between.
     uint32_t part_end = stop;
     int kind = f.mode == kViewHeight ? 0 : (f.mode == kViewMaterial ? 2 : 1);
+    uint32_t sx = x;
     if (f.mode == kViewAll) {
       kind = x < w3 ? 0 : (x <= 2 * w3 ? 1 : 2);
       part_end = kind == 0 ? std::min(stop, w3) : (kind == 1 ? std::min(stop, 2 * w3 + 1) : stop);
+      sx = w3 + x % w3;
+      part_end = std::min(part_end, x + (2 * w3 - sx));
     }
-    const uint32_t n = std::min(part_end - x, kChunk);
-    Locate(f, f.mode == kViewAll ? w3 + x % w3 : x, n, sy, loc);
-    if (kind == 0) ShadeWith<false>(f, f.height, loc, n, out + x, nullptr);
-    else if (kind == 1) ShadeWith<false>(f, f.normal, loc, n, out + x, nullptr);
-    else ShadeWith<true>(f, f.normal, loc, n, out + x, nullptr);
-    x += n;
+    const uint32_t n = part_end - x;
+    if (kind == 0) ShadeRun<0>(f, out + x, n, sx, sy);
+    else if (kind == 1) ShadeRun<1>(f, out + x, n, sx, sy);
+    else ShadeRun<2>(f, out + x, n, sx, sy);
+    x = part_end;
   }
 }
 
 // A whole row of the side-by-side view: the three thirds show the same
 // camera view, so each folded column is located and its normal sampled once.
 void ShadeFullRowAll(const Frame& f, uint32_t* out, uint32_t cols, double sy) {
-  Located loc;
-  float kept[3 * kChunk];
   const uint32_t w3 = f.w3;
+  const Run r = InsideRun(f, w3, w3, sy);
+  for (uint32_t third = 0; third < 3; ++third) {
+    const uint32_t base = third * w3;
+    FillBackground(f, out, std::min(cols, base), std::min(cols, base + r.begin));
+    FillBackground(f, out, std::min(cols, base + r.end), std::min(cols, base + w3));
+  }
   const auto count = [cols](uint32_t start, uint32_t n) {
     return start >= cols ? 0u : std::min(n, cols - start);
   };
-  for (uint32_t fold = 0; fold < w3; fold += kChunk) {
-    const uint32_t n = std::min(kChunk, w3 - fold);
+  Located loc;
+  float kept[3 * kChunk];
+  for (uint32_t fold = r.begin; fold < r.end; fold += kChunk) {
+    const uint32_t n = std::min(kChunk, r.end - fold);
     Locate(f, w3 + fold, n, sy, loc);
     ShadeWith<false>(f, f.height, loc, count(fold, n), out + fold, nullptr);
     const uint32_t nn = count(w3 + fold, n);
@@ -369,7 +441,8 @@ int T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(const T_ZTD2NRendere
   const _VP2D3_VIEWPORT_F64* camera = viewport->screen_view->camera_record;
   const WGDI_HBITMAP surface = bitmap->draw_view->surface;
   Frame f;
-  f.camera = camera;
+  VP2D3_Screen_ToWorld_Matrix_Get_f64(camera, &f.to_object);
+  f.affine = IsMonotoneAlongRows(f.to_object);
   f.height = renderer->depth_level;
   f.normal = renderer->normal_texture;
   f.bilinear = renderer->pixel_filter;

@@ -1,5 +1,6 @@
 // Viewport preview, pixel work: inside test and tiling, sampling, material,
 // channels and mono, the side-by-side split, lazy normal map, clipping.
+#include <cmath>
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -252,6 +253,49 @@ TEST(PreviewPixels, AnySplitOfThePixelRangeGivesTheSamePicture) {
         for (uint32_t x = 0; x < w; ++x)
           ASSERT_EQ(pieces.Pixel(x, y), whole.Pixel(x, y)) << "mode " << mode << " filter " << filter << " at " << x
                                                             << "," << y;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Background appears exactly where the inside test fails, whatever the camera.
+TEST(PreviewPixels, BackgroundExactlyWhereTheInsideTestFails) {
+  const uint32_t w = 173, h = 61, bg = 0x123456;  // no height, normal or material colour
+  Scene s(w, h, 1.0);
+  T_ZTD2NRenderer& r = s.renderer();
+  r.resolution = 5;
+  r.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&r.mip_maps, 5);
+  r.__Render_Normal();
+  r.background_color = bg;
+  const struct {
+    double scale, angle, x, y;
+  } cameras[] = {
+      {1.0, 0.0, 0.0, 0.0},   {1.3, 0.3, 0.1, -0.2}, {0.2, 1.5707963267948966, 0.0, 0.0},
+      {7.0, -2.0, 0.5, 0.5},  {-1.1, 0.0, 0.0, 0.0}, {1e-20, 0.0, 0.0, 0.0},
+      {1e6, 0.7, 3.0, 0.0},   {0.9, 3.0, -0.45, 0.3},
+  };
+  for (const auto& c : cameras) {
+    VP2D3_Camera_Set_f64(s.camera(), c.scale, c.scale, c.angle, c.x, c.y);
+    for (uint32_t mode : {0u, 3u}) {
+      for (uint32_t tiling : {0u, 1u}) {
+        r.view_mode = mode;
+        r.tiling = tiling;
+        s.RenderPixels();
+        const double limit = tiling ? 1.5 : 0.5;
+        const uint32_t w3 = (w + 2) / 3;
+        for (uint32_t y = 0; y < h; ++y)
+          for (uint32_t x = 0; x < w; ++x) {
+            _FM3DVEC2_F64 p{static_cast<double>(mode == 3 ? w3 + x % w3 : x), static_cast<double>(y)};
+            VP2D3_Screen_ToWorld_f64(s.camera(), &p, &p);
+            const bool inside = std::fabs(p.x - 0.5) <= limit && std::fabs(p.y - 0.5) <= limit;
+            ASSERT_EQ(s.Pixel(x, y) == bg, !inside)
+                << "scale " << c.scale << " angle " << c.angle << " mode " << mode << " tiling " << tiling << " at "
+                << x << "," << y;
+          }
+      }
     }
   }
 }
