@@ -106,7 +106,9 @@ struct NearestGrey {
 };
 struct BilinearGrey {
   const _ZTAPP_TEXTURE2D* t;
-  ZT_KERNEL void operator()(float u, float v, float* c) const { c[0] = c[1] = c[2] = zt_detail::SampleGry(t, u, v); }
+  ZT_KERNEL void operator()(float u, float v, float* c) const {
+    c[0] = c[1] = c[2] = zt_detail::SampleGry(t, u, v);
+  }
 };
 struct NearestRgb {
   const _ZTAPP_TEXTURE2D* t;
@@ -244,9 +246,9 @@ void ShadeLocated(const Frame& f, const Sampler& sample, const Located& loc, uin
 }
 
 // Material from normal samples kept by an earlier pass.
-void ShadeKeptAsMaterial(const Frame& f, const Located& loc, const float* kept, uint32_t n, uint32_t* out) {
+void ShadeKeptAsMaterial(const Frame& f, const uint8_t* inside, const float* kept, uint32_t n, uint32_t* out) {
   for (uint32_t i = 0; i < n; ++i) {
-    if (!loc.inside[i]) {
+    if (!inside[i]) {
       out[i] = f.background;
       continue;
     }
@@ -337,11 +339,7 @@ void ShadeFullRowAll(const Frame& f, uint32_t* out, uint32_t cols, double sy) {
     const uint32_t skip = fold == 0 ? 1 : 0;
     if (skip && 2 * w3 < cols) out[2 * w3] = out[w3];
     const uint32_t nm = std::min(count(2 * w3 + fold + skip, n - skip), nn > skip ? nn - skip : 0);
-    if (nm) {
-      Located shifted;
-      std::copy(loc.inside + skip, loc.inside + skip + nm, shifted.inside);
-      ShadeKeptAsMaterial(f, shifted, kept + 3 * skip, nm, out + 2 * w3 + fold + skip);
-    }
+    ShadeKeptAsMaterial(f, loc.inside + skip, kept + 3 * skip, nm, out + 2 * w3 + fold + skip);
   }
 }
 
