@@ -33,16 +33,19 @@ namespace {
 // enters with its sign flipped, so the ring below runs counter-clockwise
 // seen from +z; the y of the result is negated on output.
 ZT_KERNEL _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
-  const float um = u - r, up = u + r, vm = v - r, vp = v + r;
-  const float h_mm = k * SampleGry(src, um, vm);
-  const float h_0m = k * SampleGry(src, u, vm);
-  const float h_pm = k * SampleGry(src, up, vm);
-  const float h_m0 = k * SampleGry(src, um, v);
-  const float h_p0 = k * SampleGry(src, up, v);
-  const float h_mp = k * SampleGry(src, um, vp);
-  const float h_0p = k * SampleGry(src, u, vp);
-  const float h_pp = k * SampleGry(src, up, vp);
-  const float h_00 = k * SampleGry(src, u, v);
+  // Each sample's axis taps depend on its own u or v only: three of each.
+  const uint32_t w = src->width, h = src->height;
+  const AxisTap xm = BilinearAxis(u - r, w), x0 = BilinearAxis(u, w), xp = BilinearAxis(u + r, w);
+  const AxisTap ym = BilinearAxis(v - r, h), y0 = BilinearAxis(v, h), yp = BilinearAxis(v + r, h);
+  const float h_mm = k * GryAt(src, xm, ym);
+  const float h_0m = k * GryAt(src, x0, ym);
+  const float h_pm = k * GryAt(src, xp, ym);
+  const float h_m0 = k * GryAt(src, xm, y0);
+  const float h_p0 = k * GryAt(src, xp, y0);
+  const float h_mp = k * GryAt(src, xm, yp);
+  const float h_0p = k * GryAt(src, x0, yp);
+  const float h_pp = k * GryAt(src, xp, yp);
+  const float h_00 = k * GryAt(src, x0, y0);
   const float nr = -r, z = 0.0f;
   // Ring: (0,-r) (-r,-r) (-r,0) (-r,+r) (0,+r) (+r,+r) (+r,0) (+r,-r), as (du, -dv, dh).
   const _FM3DVEC3_F32 ring[8] = {

@@ -21,10 +21,10 @@ ZT_KERNEL int32_t FloorInt(float f) {
   return fl == fl ? static_cast<int32_t>(fl) : 0;
 }
 
-// Corner indices and weights of a wrap-around bilinear sample.
-struct Taps {
-  uint32_t x0, x1, y0, y1;
-  float sx, sy;
+// One axis of a wrap-around bilinear sample: the two indices and the weight.
+struct AxisTap {
+  uint32_t i0, i1;
+  float s;
 };
 
 ZT_KERNEL uint32_t WrapIndex(int32_t i, uint32_t n) {
@@ -33,20 +33,16 @@ ZT_KERNEL uint32_t WrapIndex(int32_t i, uint32_t n) {
   return ui >= n ? ui % n : ui;
 }
 
-ZT_KERNEL Taps BilinearTaps(uint32_t w, uint32_t h, float u, float v) {
-  const float fu = u - std::floor(u);
-  const float fv = v - std::floor(v);
-  const float px = fu * static_cast<float>(w);
-  const float py = fv * static_cast<float>(h);
-  const int32_t ix = FloorInt(px - 0.5f);
-  const int32_t iy = FloorInt(py - 0.5f);
-  Taps t;
-  t.sx = px - static_cast<float>(ix) - 0.5f;
-  t.sy = py - static_cast<float>(iy) - 0.5f;
-  t.x0 = WrapIndex(ix, w);
-  t.y0 = WrapIndex(iy, h);
-  t.x1 = t.x0 + 1 >= w ? 0 : t.x0 + 1;
-  t.y1 = t.y0 + 1 >= h ? 0 : t.y0 + 1;
+// fc = c - floor(c); p = fc * n; i0 = floor(p - 0.5) wrapped; i1 = i0 + 1
+// wrapped; weight p - i0 - 0.5 with the unwrapped i0.
+ZT_KERNEL AxisTap BilinearAxis(float c, uint32_t n) {
+  const float fc = c - std::floor(c);
+  const float p = fc * static_cast<float>(n);
+  const int32_t i = FloorInt(p - 0.5f);
+  AxisTap t;
+  t.s = p - static_cast<float>(i) - 0.5f;
+  t.i0 = WrapIndex(i, n);
+  t.i1 = t.i0 + 1 >= n ? 0 : t.i0 + 1;
   return t;
 }
 
@@ -67,22 +63,34 @@ ZT_KERNEL uint32_t NearestIndex(float c, uint32_t n) {
 
 // Bilinear sample of C channels of element type P; 8-bit data is blended raw
 // and scaled by 1/255 in double precision.
-template <int C, class P> ZT_KERNEL void Bilinear(const _ZTAPP_TEXTURE2D* tex, float u, float v,
-                                               float* out) {
+template <int C, class P>
+ZT_KERNEL void BilinearAt(const _ZTAPP_TEXTURE2D* tex, const AxisTap& tx, const AxisTap& ty,
+                          float* out) {
   const uint32_t w = tex->width;
-  const Taps t = BilinearTaps(w, tex->height, u, v);
   const P* px = reinterpret_cast<const P*>(tex->pixels);
-  const P* r0 = px + static_cast<size_t>(t.y0) * w * C;
-  const P* r1 = px + static_cast<size_t>(t.y1) * w * C;
+  const P* r0 = px + static_cast<size_t>(ty.i0) * w * C;
+  const P* r1 = px + static_cast<size_t>(ty.i1) * w * C;
   for (int c = 0; c < C; ++c) {
-    const float s = Lerp2x2(static_cast<float>(r0[t.x0 * C + c]), static_cast<float>(r0[t.x1 * C + c]),
-                            static_cast<float>(r1[t.x0 * C + c]), static_cast<float>(r1[t.x1 * C + c]),
-                            t.sx, t.sy);
+    const float s = Lerp2x2(static_cast<float>(r0[tx.i0 * C + c]), static_cast<float>(r0[tx.i1 * C + c]),
+                            static_cast<float>(r1[tx.i0 * C + c]), static_cast<float>(r1[tx.i1 * C + c]),
+                            tx.s, ty.s);
     if constexpr (sizeof(P) == 1)
       out[c] = static_cast<float>(static_cast<double>(s) * (1.0 / 255.0));
     else
       out[c] = s;
   }
+}
+
+template <int C, class P> ZT_KERNEL void Bilinear(const _ZTAPP_TEXTURE2D* tex, float u, float v,
+                                                  float* out) {
+  BilinearAt<C, P>(tex, BilinearAxis(u, tex->width), BilinearAxis(v, tex->height), out);
+}
+
+// Grey sample at precomputed taps (the same arithmetic as SampleGry).
+ZT_KERNEL float GryAt(const _ZTAPP_TEXTURE2D* tex, const AxisTap& tx, const AxisTap& ty) {
+  float g;
+  BilinearAt<1, float>(tex, tx, ty, &g);
+  return g;
 }
 
 ZT_KERNEL float SampleGry(const _ZTAPP_TEXTURE2D* tex, float u, float v) {
