@@ -13,12 +13,14 @@
 //         grey value in all three channels;
 //       * 16-bit unsigned PNG and TIFF (grey, grey + alpha, RGB, RGBA): each
 //         channel times 1.5259022e-5 (1 / 65535 in single precision).
-// Alpha is never applied to colours read from PNG, BMP and float/16-bit TIFF.
+// Alpha is never applied to colours read from PNG, BMP and grey/RGB TIFF
+// (float, 16-bit and 8-bit); other TIFF layouts with unassociated alpha come
+// through libtiff's RGBA reader, which premultiplies it.
 //
 // Limits (checked from the header before anything is allocated): a picture
 // side may not exceed kMaxSide (32768) and its pixel count may not exceed
 // kMaxPixels (2^28, e.g. 16384 x 16384). Decoder working memory is bounded
-// too (libjpeg at 1 GiB, libpng's ancillary chunks at 8 MiB, libtiff's single
+// too (libjpeg at 2 GiB, libpng's ancillary chunks at 8 MiB, libtiff's single
 // allocations at 512 MiB). Corrupt, truncated or hostile files are refused
 // with a PictureError; none crashes, hangs or allocates without bound.
 //

@@ -80,7 +80,7 @@ class TiffFile {
   TIFF* tif_ = nullptr;
 };
 
-enum class SampleType { F32, F64, U16 };
+enum class SampleType { F32, F64, U16, U8 };
 
 struct Layout {
   uint32_t width = 0, height = 0;
@@ -108,30 +108,50 @@ float SampleAt(SampleType type, const uint8_t* p) {
       std::memcpy(&v, p, 2);
       return float(v) * kU16ToF32;
     }
+    case SampleType::U8:
+      return float(*p);
   }
   return 0.0f;
 }
 
+// The two pixel layouts the samples go to: float R, G, B or bytes B, G, R, X.
+struct FloatPixels {
+  using T = float;
+  static constexpr PixelKind kKind = PixelKind::RgbF32;
+  static constexpr int kStride = 3;
+  static int Slot(int c) { return c; }
+  static T Get(SampleType type, const uint8_t* p) { return SampleAt(type, p); }
+};
+struct BytePixels {
+  using T = uint8_t;
+  static constexpr PixelKind kKind = PixelKind::Bgrx8;
+  static constexpr int kStride = 4;
+  static int Slot(int c) { return 2 - c; }
+  static T Get(SampleType, const uint8_t* p) { return *p; }
+};
+
 // Stores n pixels of row segment `src` (all samples when plane < 0, else the
-// one sample `plane`) into the float RGB row `dst` starting at column x0.
-void PutSegment(const Layout& L, float* dst, uint32_t x0, uint32_t n, int plane, const uint8_t* src) {
-  float* out = dst + size_t(x0) * 3;
+// one sample `plane`) into the row `dst` starting at column x0; grey goes to
+// all three channels, alpha nowhere.
+template <class Px>
+void PutSegment(const Layout& L, typename Px::T* dst, uint32_t x0, uint32_t n, int plane, const uint8_t* src) {
+  typename Px::T* out = dst + size_t(x0) * Px::kStride;
   if (plane < 0) {
     const size_t step = size_t(L.spp) * L.bytes;
-    for (uint32_t i = 0; i < n; ++i, src += step) {
+    for (uint32_t i = 0; i < n; ++i, src += step, out += Px::kStride) {
       if (L.grey) {
-        out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = SampleAt(L.type, src);
+        out[0] = out[1] = out[2] = Px::Get(L.type, src);
       } else {
-        for (int c = 0; c < 3; ++c) out[i * 3 + c] = SampleAt(L.type, src + size_t(c) * L.bytes);
+        for (int c = 0; c < 3; ++c) out[Px::Slot(c)] = Px::Get(L.type, src + size_t(c) * L.bytes);
       }
     }
   } else if (L.grey ? plane == 0 : plane < 3) {
-    for (uint32_t i = 0; i < n; ++i, src += L.bytes) {
-      const float v = SampleAt(L.type, src);
+    for (uint32_t i = 0; i < n; ++i, src += L.bytes, out += Px::kStride) {
+      const typename Px::T v = Px::Get(L.type, src);
       if (L.grey) {
-        out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = v;
+        out[0] = out[1] = out[2] = v;
       } else {
-        out[i * 3 + plane] = v;
+        out[Px::Slot(plane)] = v;
       }
     }
   }
@@ -139,20 +159,23 @@ void PutSegment(const Layout& L, float* dst, uint32_t x0, uint32_t n, int plane,
 
 // Hands out the rows of a picture stored bottom row first (orientations 3
 // and 4) in reverse, and mirrors rows stored right to left (2 and 3) once
-// complete, so that every float picture reaches the sink top-left first.
+// complete, so that every picture reaches the sink top-left first.
+template <class Px>
 class OrientedRows {
  public:
   OrientedRows(PictureSink& sink, uint16_t orientation, uint32_t width, uint32_t height)
       : sink_(sink), width_(width), height_(height),
         flip_rows_(orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT),
         mirror_(orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT) {}
-  float* Row(uint32_t y) { return static_cast<float*>(sink_.Row(flip_rows_ ? height_ - 1 - y : y)); }
+  typename Px::T* Row(uint32_t y) {
+    return static_cast<typename Px::T*>(sink_.Row(flip_rows_ ? height_ - 1 - y : y));
+  }
   void Finish() {
     if (!mirror_) return;
     for (uint32_t y = 0; y < height_; ++y) {
-      float* row = Row(y);
+      typename Px::T* row = Row(y);
       for (uint32_t a = 0, b = width_ - 1; a < b; ++a, --b)
-        for (int c = 0; c < 3; ++c) std::swap(row[a * 3 + c], row[b * 3 + c]);
+        for (int c = 0; c < Px::kStride; ++c) std::swap(row[a * Px::kStride + c], row[b * Px::kStride + c]);
     }
   }
 
@@ -162,6 +185,7 @@ class OrientedRows {
   bool flip_rows_, mirror_;
 };
 
+template <class Px>
 void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
   TIFF* t = file.get();
   uint16_t orientation = ORIENTATION_TOPLEFT;
@@ -169,9 +193,9 @@ void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
   const uint32_t w = L.width, h = L.height;
   const int planes = L.separate ? L.spp : 1;
   const uint64_t pixel_bytes = uint64_t(L.separate ? 1 : L.spp) * L.bytes;
-  sink.Begin(w, h, PixelKind::RgbF32);
-  OrientedRows rows(sink, orientation, w, h);
-  for (uint32_t y = 0; y < h; ++y) std::memset(rows.Row(y), 0, size_t(w) * 3 * sizeof(float));
+  sink.Begin(w, h, Px::kKind);
+  OrientedRows<Px> rows(sink, orientation, w, h);
+  for (uint32_t y = 0; y < h; ++y) std::memset(rows.Row(y), 0, size_t(w) * Px::kStride * sizeof(typename Px::T));
   if (TIFFIsTiled(t)) {
     uint32_t tw = 0, th = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
@@ -188,7 +212,7 @@ void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
           if (TIFFReadEncodedTile(t, tile, buf.data(), size) < 0) file.Fail("corrupt TIFF data");
           const uint32_t n = std::min(tw, w - tx);
           for (uint32_t r = 0; r < th && ty + r < h; ++r)
-            PutSegment(L, rows.Row(ty + r), tx, n, L.separate ? p : -1, buf.data() + size_t(r) * tw * pixel_bytes);
+            PutSegment<Px>(L, rows.Row(ty + r), tx, n, L.separate ? p : -1, buf.data() + size_t(r) * tw * pixel_bytes);
         }
     rows.Finish();
     return;
@@ -199,7 +223,7 @@ void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
   for (int p = 0; p < planes; ++p)
     for (uint32_t y = 0; y < h; ++y) {
       if (TIFFReadScanline(t, buf.data(), y, uint16_t(p)) < 0) file.Fail("corrupt TIFF data");
-      PutSegment(L, rows.Row(y), 0, w, L.separate ? p : -1, buf.data());
+      PutSegment<Px>(L, rows.Row(y), 0, w, L.separate ? p : -1, buf.data());
     }
   rows.Finish();
 }
@@ -276,21 +300,25 @@ void ReadTiff(const std::string& path, PictureSink& sink) {
   L.separate = planar == PLANARCONFIG_SEPARATE;
   const bool grey = (!has_photometric || photometric == PHOTOMETRIC_MINISBLACK) && (spp == 1 || spp == 2);
   const bool rgb = has_photometric && photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
-  bool precise = false;
-  if (format == SAMPLEFORMAT_IEEEFP && (bps == 32 || bps == 64)) {
-    L.type = bps == 32 ? SampleType::F32 : SampleType::F64;
-    precise = grey || rgb;
-  } else if (format == SAMPLEFORMAT_UINT && bps == 16) {
-    L.type = SampleType::U16;
-    precise = grey || rgb;
+  L.grey = grey;
+  L.bytes = bps / 8u;
+  if (grey || rgb) {
+    if (format == SAMPLEFORMAT_IEEEFP && (bps == 32 || bps == 64)) {
+      L.type = bps == 32 ? SampleType::F32 : SampleType::F64;
+      return ReadSamples<FloatPixels>(file, L, sink);
+    }
+    if (format == SAMPLEFORMAT_UINT && bps == 16) {
+      L.type = SampleType::U16;
+      return ReadSamples<FloatPixels>(file, L, sink);
+    }
+    // 8-bit with alpha: the colours as stored, alpha ignored (libtiff's RGBA
+    // reader would multiply unassociated alpha into them).
+    if (format == SAMPLEFORMAT_UINT && bps == 8 && (spp == 2 || spp == 4)) {
+      L.type = SampleType::U8;
+      return ReadSamples<BytePixels>(file, L, sink);
+    }
   }
-  if (precise) {
-    L.grey = grey;
-    L.bytes = bps / 8;
-    ReadSamples(file, L, sink);
-  } else {
-    ReadRgba(file, w, h, sink);
-  }
+  ReadRgba(file, w, h, sink);
 }
 
 }  // namespace kestrum::codecs::detail

@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TiffCase{"rgba_u16_tiles", 4, 16, kU, kRgb, kContig, 16, PixelKind::RgbF32},
                     TiffCase{"rgb_u8_planes", 3, 8, kU, kRgb, kPlanes, 0, PixelKind::Bgrx8},
                     TiffCase{"grey_u8_tiles", 1, 8, kU, kGrey, kContig, 16, PixelKind::Bgrx8},
+                    TiffCase{"rgba_u8_alpha_ignored", 4, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8},
+                    TiffCase{"grey_alpha_u8_planes_tiles", 2, 8, kU, kGrey, kPlanes, 16, PixelKind::Bgrx8},
                     TiffCase{"grey_f32_bottom_up", 1, 32, kF, kGrey, kContig, 0, PixelKind::RgbF32,
                              ORIENTATION_BOTLEFT},
                     TiffCase{"rgb_f32_tiles_bottom_right", 3, 32, kF, kRgb, kContig, 16, PixelKind::RgbF32,
