@@ -2,6 +2,10 @@
 // Suite, JPEG and TIFF sets; skipped when absent): every file is read or
 // refused with a message naming it, and pictures that come with reference
 // renderings match them.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -78,6 +82,40 @@ TEST(CodecCorpus, EveryFileIsReadOrRefusedWithAReason) {
   }
   std::cout << read << " read, " << refused << " refused\n";
   EXPECT_GT(read, 400);
+}
+
+// The same walk in a child process whose address space is capped at 1 GiB:
+// no file makes a decoder reach for more. (Sanitizer builds reserve far more
+// address space for their shadow memory, so they skip this.)
+TEST(CodecCorpus, WalkFitsInOneGigabyte) {
+  SKIP_WITHOUT_CORPUS();
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address space cap does not combine with AddressSanitizer";
+#else
+  const auto files = PicturesUnder(kCorpus);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit cap{rlim_t(1) << 30, rlim_t(1) << 30};
+    if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
+    for (const fs::path& p : files) {
+      try {
+        Read(p.string(), *FormatOf(p));
+      } catch (const PictureError&) {
+      } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "out of memory: %s\n", p.c_str());
+        _exit(2);
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "child died";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a file exhausted memory, 1: unexpected exception";
+#endif
 }
 
 struct Diff {
