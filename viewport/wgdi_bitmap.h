@@ -42,7 +42,8 @@ typedef uint32_t* WGDI_HBITMAP;
 // ---- creation and life -------------------------------------------------------
 
 // A new surface of width x height filled with colour (0x00BBGGRR). A surface
-// whose pixel memory cannot be obtained has size 0 x 0 and no rows.
+// whose pixel memory or row table cannot be obtained (or of more than 2^30
+// pixels) has size 0 x 0 and no rows: callers must not touch its pixels.
 WGDI_HBITMAP WGDI_Bitmap_Create_BkClr(uint32_t width, uint32_t height, uint32_t color);
 // Builds a surface in an existing block (overwriting it); returns block.
 _WGDI_BITMAP_RES* WGDI_Bitmap__CreateInRes_BkClr(_WGDI_BITMAP_RES* block, uint32_t width, uint32_t height,
