@@ -58,6 +58,13 @@ TEST(WgdiBitmap, ZeroSizedSurfaceAndNullReleaseAreHarmless) {
   EXPECT_EQ(WGDI_Bitmap_Rectangle(s, 0, 0, 5, 5), 0);  // nothing to draw on
   WGDI_Bitmap_Release(s);
   WGDI_Bitmap_Release(nullptr);
+  // A wild size is refused before any pixel memory is taken.
+  WGDI_HBITMAP huge = WGDI_Bitmap_Create_BkClr(100000, 100000, 0);
+  ASSERT_NE(huge, nullptr);
+  EXPECT_EQ(WGDI_Bitmap_GetWidth(huge), 0u);
+  EXPECT_EQ(WGDI_Bitmap_GetHeight(huge), 0u);
+  EXPECT_EQ(WGB__GetResource(huge)->rows, nullptr);
+  WGDI_Bitmap_Release(huge);
 }
 
 TEST(WgdiBitmap, ShrinkKeepsPixelsAndStride) {
