@@ -191,6 +191,8 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
   if (!info.ok || info.format == FileFormat::Tiff) return -1;
   const std::string path = ToUtf8(name, info.length);
   const uint32_t w = texture->width, h = texture->height;
+  if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
+    throw PictureError("cannot write " + path + ": picture too large");
   // Float channels are clamped and truncated to bytes by the resampling render
   // at the same size, which reproduces every pixel exactly.
   Texture bytes(ZTAppTexture2D_CreateRender(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8, texture));
