@@ -21,10 +21,9 @@
 //
 // Refused with a reason: what the libraries cannot decode (12-bit and
 // lossless JPEG; TIFF sample sizes libtiff's RGBA reader refuses, e.g.
-// 12-bit, 32-bit integer or 16-bit float), BMPs
-// holding JPEG/PNG, RLE24, OS/2 Huffman or 64-bit pixels, truncated files
-// (a JPEG that ends early is refused, not padded), and progressive JPEGs with
-// more than 1000 scans.
+// 12-bit, 32-bit integer or 16-bit float), BMPs holding JPEG/PNG, RLE24,
+// OS/2 Huffman or 64-bit pixels, truncated files (a JPEG that ends early is
+// refused, not padded), and progressive JPEGs with more than 1000 scans.
 //
 // Limits (checked from the header before anything is allocated): a picture
 // side may not exceed kMaxSide (32768) and its pixel count may not exceed
