@@ -314,6 +314,52 @@ void ShadeSegment(const Frame& f, uint32_t* out, uint32_t x, uint32_t stop, doub
   }
 }
 
+// True when the height and the normal map are sampled at the same taps: both
+// in the renderer's formats and of the same size.
+bool SharesTaps(const Frame& f) {
+  return f.height && f.normal && f.height->format == ZTAPP_TEXTURE2D_GRY_F32 &&
+         f.normal->format == ZTAPP_TEXTURE2D_RGB_F32 && f.height->width == f.normal->width &&
+         f.height->height == f.normal->height;
+}
+
+// Height and normal pixels of the same located columns, each sample position
+// (bilinear taps or nearest texel) worked out once for both textures. The raw
+// normal samples are kept for the material.
+template <bool kBilinear>
+void ShadeHeightAndNormal(const Frame& f, const Located& loc, uint32_t n, uint32_t* out_height,
+                          uint32_t* out_normal, float* kept) {
+  const _ZTAPP_TEXTURE2D* ht = f.height;
+  const _ZTAPP_TEXTURE2D* nt = f.normal;
+  const float* hp = reinterpret_cast<const float*>(ht->pixels);
+  const float* np = reinterpret_cast<const float*>(nt->pixels);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!loc.inside[i]) {
+      out_height[i] = out_normal[i] = f.background;
+      continue;
+    }
+    float h, c[3];
+    if constexpr (kBilinear) {
+      const zt_detail::AxisTap tx = zt_detail::BilinearAxis(loc.u[i], nt->width);
+      const zt_detail::AxisTap ty = zt_detail::BilinearAxis(loc.v[i], nt->height);
+      h = zt_detail::GryAt(ht, tx, ty);
+      zt_detail::BilinearAt<3, float>(nt, tx, ty, c);
+    } else {
+      const size_t o = static_cast<size_t>(zt_detail::NearestIndex(loc.v[i], nt->height)) * nt->width +
+                       zt_detail::NearestIndex(loc.u[i], nt->width);
+      h = hp[o];
+      c[0] = np[3 * o];
+      c[1] = np[3 * o + 1];
+      c[2] = np[3 * o + 2];
+    }
+    float g[3] = {h, h, h};
+    out_height[i] = ToPixel(f, g);
+    kept[3 * i] = c[0];
+    kept[3 * i + 1] = c[1];
+    kept[3 * i + 2] = c[2];
+    out_normal[i] = ToPixel(f, c);
+  }
+}
+
 // A whole row of the side-by-side view: the three thirds show the same
 // camera view, so each folded column is located and its normal sampled once.
 void ShadeFullRowAll(const Frame& f, uint32_t* out, uint32_t cols, double sy) {
@@ -329,12 +375,18 @@ void ShadeFullRowAll(const Frame& f, uint32_t* out, uint32_t cols, double sy) {
   };
   Located loc;
   float kept[3 * kChunk];
+  const bool shared = SharesTaps(f);
   for (uint32_t fold = r.begin; fold < r.end; fold += kChunk) {
     const uint32_t n = std::min(kChunk, r.end - fold);
     Locate(f, w3 + fold, n, sy, loc);
-    ShadeWith<false>(f, f.height, loc, count(fold, n), out + fold, nullptr);
     const uint32_t nn = count(w3 + fold, n);
-    ShadeWith<false>(f, f.normal, loc, nn, out + w3 + fold, kept);
+    if (shared && nn == n) {
+      if (f.bilinear) ShadeHeightAndNormal<true>(f, loc, n, out + fold, out + w3 + fold, kept);
+      else ShadeHeightAndNormal<false>(f, loc, n, out + fold, out + w3 + fold, kept);
+    } else {
+      ShadeWith<false>(f, f.height, loc, count(fold, n), out + fold, nullptr);
+      ShadeWith<false>(f, f.normal, loc, nn, out + w3 + fold, kept);
+    }
     // Column 2 * w3 still shows the normal map (fold 0); material follows.
     const uint32_t skip = fold == 0 ? 1 : 0;
     if (skip && 2 * w3 < cols) out[2 * w3] = out[w3];
