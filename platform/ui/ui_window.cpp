@@ -253,17 +253,6 @@ int Panel::ReleaseDC(KDRAW_HDC dc) {
     return 1;
 }
 
-bool Panel::ReadPixel(int x, int y, uint32_t* bgrx) const {
-    cairo_surface_t* b = impl_->backing;
-    if (!b || x < 0 || y < 0 || x >= cairo_image_surface_get_width(b) ||
-        y >= cairo_image_surface_get_height(b))
-        return false;
-    cairo_surface_flush(b);
-    const unsigned char* row = cairo_image_surface_get_data(b) + size_t(y) * cairo_image_surface_get_stride(b);
-    *bgrx = reinterpret_cast<const uint32_t*>(row)[x];
-    return true;
-}
-
 // ---------------------------------------------------------------- MainForm
 
 struct MainForm::Impl {

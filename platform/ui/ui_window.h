@@ -90,9 +90,6 @@ public:
     KDRAW_HDC GetDC() override;
     int ReleaseDC(KDRAW_HDC dc) override;
 
-    // Pixels of the panel's picture as last shown (for tests); B, G, R, X.
-    bool ReadPixel(int x, int y, uint32_t* bgrx) const;
-
     struct Impl;
 
 private:
