@@ -94,6 +94,14 @@ elif cmd == "diff":  # diff A B x y w h [dx dy]: pixels of A's rect unlike B's s
     dx, dy = (int(args[6]), int(args[7])) if len(args) > 7 else (0, 0)
     print(sum(1 for p, q in zip(rect(a, x, y, w, h), rect(b, x + dx, y + dy, w, h))
               if max(abs(p[0] - q[0]), abs(p[1] - q[1]), abs(p[2] - q[2])) > 8))
+elif cmd == "thinline":  # thinline FILE x0 x1 y: a one-pixel dark line between background pixels
+    img = load(args[0])
+    x0, x1, y = map(int, args[1:4])
+    row = list(rect(img, x0, y, x1 - x0, 1))
+    found = any(KINDS["dark"](*row[i]) and KINDS["bg"](*row[i - 1]) and KINDS["bg"](*row[i + 1])
+                for i in range(1, len(row) - 1))
+    pure = all(KINDS["dark"](*p) or KINDS["bg"](*p) for p in row)
+    print(1 if found and pure else 0)
 elif cmd == "top":  # top FILE x: first row from the top that shows the viewport background
     img = load(args[0])
     x = int(args[1])
@@ -389,6 +397,30 @@ wait "$APP_PID" || STATUS=$?
 APP_PID=""
 [ "$STATUS" -eq 0 ] || fail "the program exited with status $STATUS"
 pass "No closes the program (exit status 0)"
+
+# ---- HiDPI: a window scale of 2 copies the picture 1:1 onto device pixels -------
+GDK_SCALE=2 "$APP_BIN" >>"$WORK/app.log" 2>&1 &
+APP_PID=$!
+wait_until 20 visible_is '^Kestrum$' 1 || fail "HiDPI: no window"
+WIN=$(xdotool search --onlyvisible --name '^Kestrum$' | head -1)
+xdotool windowsize "$WIN" 1280 800  # 640 x 400 logical pixels
+# Device pixels: the settings column is 800 wide, the viewport 480, and the
+# renderer's one-pixel panel dividers stay one pixel wide and unblurred.
+hidpi_frame() {
+    local s top
+    s=$(shot)
+    top=$(px top "$s" 5)
+    [ "$top" -gt 0 ] || return 1
+    local y=$((top + (800 - top) * 9 / 10))
+    [ "$(unlike "$s" 480 "$top" 800 $((800 - top)) black)" -eq 0 ] &&
+        [ "$(px count "$s" 479 "$y" 1 1 bg)" -eq 1 ] &&
+        [ "$(px thinline "$s" 150 170 "$y")" -eq 1 ] && [ "$(px thinline "$s" 310 330 "$y")" -eq 1 ]
+}
+wait_until 20 hidpi_frame || fail "HiDPI: the viewport is not drawn 1:1 in device pixels"
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+pass "HiDPI (scale 2): the viewport is drawn sharp in device pixels"
 
 # GTK's own file chooser sometimes hands a synthetic key release to its
 # location entry before realizing it ("gtk_widget_event: assertion
