@@ -202,7 +202,7 @@ int32_t __ZTAppTexture2D_Ren2D_MultiThreadN__(ZTAPP_REN2D_THREAD_FN fn, void* jo
 namespace {
 
 // Stores one sampled colour by destination format.
-template <uint32_t DstFmt> inline void Store(uint8_t* dst, size_t i, const float* c) {
+template <uint32_t DstFmt> ZT_KERNEL void Store(uint8_t* dst, size_t i, const float* c) {
   if constexpr (DstFmt == ZTAPP_TEXTURE2D_GRY_F32) {
     const float g = (c[0] * 0.299f + c[1] * 0.587f) + c[2] * 0.114f;
     std::memcpy(dst + i * 4, &g, 4);
@@ -216,7 +216,7 @@ template <uint32_t DstFmt> inline void Store(uint8_t* dst, size_t i, const float
   }
 }
 
-template <uint32_t SrcFmt> inline void Sample(const _ZTAPP_TEXTURE2D* src, float u, float v,
+template <uint32_t SrcFmt> ZT_KERNEL void Sample(const _ZTAPP_TEXTURE2D* src, float u, float v,
                                               float* c) {
   if constexpr (SrcFmt == ZTAPP_TEXTURE2D_GRY_F32) {
     c[0] = c[1] = c[2] = SampleGry(src, u, v);
