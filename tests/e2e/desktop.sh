@@ -438,6 +438,9 @@ critical_outside_chooser() {
         echo "$line"
     done < <(grep "CRITICAL" "$WORK/app.log" || true)
 }
+if grep -E "runtime error:|AddressSanitizer" "$WORK/app.log" | head -5 | grep .; then
+    fail "the sanitizers reported errors"
+fi
 BAD=$(critical_outside_chooser)
 [ -z "$BAD" ] || { echo "$BAD" | head -5; fail "GTK reported critical errors"; }
 echo "desktop end-to-end test passed in $((SECONDS - START)) s"
