@@ -198,7 +198,19 @@ WIN=$(xdotool search --onlyvisible --name '^Kestrum$' | head -1)
 xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ || fail "the window does not ask to open maximised"
 pass "window \"Kestrum\" opens and asks to be maximised"
 
-# No window manager runs here: size the window as a maximised one would be.
+# Restored size (no window manager here to maximise it): the client area
+# below the menu bar is 784 x 561.
+restored_frame() {
+    local s top
+    s=$(shot)
+    top=$(px top "$s" 5)
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    [ "$top" -gt 0 ] && [ "$WIDTH" -eq 784 ] && [ $((HEIGHT - top)) -eq 561 ]
+}
+wait_until 20 restored_frame || fail "the restored client area is not 784 x 561 below the menu"
+pass "restored client area 784 x 561"
+
+# Size the window as a maximised one would be.
 xdotool windowsize "$WIN" 1280 800
 focus_main
 VW=880  # viewport: the window width less the 400-pixel settings column
