@@ -44,6 +44,13 @@ void AppProcessPending() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
+int SmoothScrollToWheelDelta(double* rest, double delta_y) {
+    *rest -= delta_y;  // negative delta_y: away from the user
+    const int delta = int(*rest * 120.0);
+    *rest -= delta / 120.0;
+    return delta;
+}
+
 bool GuardEvent(const std::function<void()>& fn) {
     try {
         fn();
@@ -308,9 +315,7 @@ struct MainForm::Impl {
         } else if (e->direction == GDK_SCROLL_DOWN) {
             delta = -120;
         } else if (e->direction == GDK_SCROLL_SMOOTH) {
-            d->wheel_rest -= e->delta_y;  // negative delta_y: away from the user
-            delta = int(d->wheel_rest * 120.0);
-            d->wheel_rest -= delta / 120.0;
+            delta = SmoothScrollToWheelDelta(&d->wheel_rest, e->delta_y);
         }
         if (delta == 0 || !d->self->on_mouse_wheel) return FALSE;
         int cx = 0, cy = 0;

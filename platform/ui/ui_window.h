@@ -44,6 +44,10 @@ void AppProcessPending();
 // titled caption (default "Kestrum") and swallowed. Returns false if fn threw.
 bool GuardEvent(const std::function<void()>& fn);
 
+// Smooth scrolling in wheel units: +120 per notch away from the user (delta_y
+// -1); fractions carry over in *rest until they make a whole unit.
+int SmoothScrollToWheelDelta(double* rest, double delta_y);
+
 // Anything the program treats as a window handle: a widget with a client
 // area. As a drawing-layer window it lends no DC unless it is a Panel.
 class Widget : public KDrawWindow {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "app/Unit_About.h"
 #include "app/zt_d2n_ui.h"
 #include "app/zt_imageio_dialogs.h"
 #include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_window.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "tests/app/app_fakes.h"
 
@@ -72,6 +74,25 @@ TEST(AboutBox, Texts) {
     ASSERT_EQ(dialogs.urls.size(), 1u);
     EXPECT_EQ(dialogs.urls[0], about.Label10);
     EXPECT_TRUE(kestrum::ui::IsOpenableUrl(about.Label10));
+}
+
+TEST(Wheel, SmoothScrollGivesWheelUnits) {
+    struct Case {
+        std::vector<double> deltas;
+        std::vector<int> expect;
+    } cases[] = {
+        {{-1.0}, {120}},
+        {{1.0, 1.0}, {-120, -120}},
+        {{-0.25, -0.25, -0.25, -0.25}, {30, 30, 30, 30}},
+        {{-0.004, -0.004, -0.004}, {0, 0, 1}},  // fractions of a unit add up
+        {{0.5, -0.5}, {-60, 60}},
+    };
+    for (const Case& c : cases) {
+        double rest = 0;
+        std::vector<int> got;
+        for (double d : c.deltas) got.push_back(kestrum::ui::SmoothScrollToWheelDelta(&rest, d));
+        EXPECT_EQ(got, c.expect);
+    }
 }
 
 TEST(Dialogs, ParseFilter) {
