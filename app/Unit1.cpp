@@ -11,7 +11,7 @@
 #include "platform/ui/ui_services.h"
 #include "renderer/zt_d2n_renderer.h"
 
-using kestrum::ui::MenuItemSpec;
+using kestrum::ui::MenuItemDesc;
 
 TFormMain* FormMain = nullptr;
 
@@ -95,7 +95,7 @@ TFormMain::~TFormMain() {
 
 void TFormMain::BuildMenu() {
     auto item = [](const char* caption, int id, const char* shortcut = "", bool visible = true) {
-        MenuItemSpec s;
+        MenuItemDesc s;
         s.caption = caption;
         s.id = id;
         s.shortcut = shortcut;
@@ -103,12 +103,12 @@ void TFormMain::BuildMenu() {
         return s;
     };
     auto check = [&](const char* caption, int id, const char* shortcut = "") {
-        MenuItemSpec s = item(caption, id, shortcut);
+        MenuItemDesc s = item(caption, id, shortcut);
         s.checkable = true;
         return s;
     };
     auto ctrl = [&](const char* caption, int id, unsigned key) {
-        MenuItemSpec s = item(caption, id);
+        MenuItemDesc s = item(caption, id);
         s.accel_key = key;
         s.accel_ctrl = true;
         return s;

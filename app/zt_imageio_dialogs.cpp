@@ -41,21 +41,21 @@ std::wstring Wide(const std::string& s) {
 }  // namespace
 
 int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out) {
-    kestrum::ui::FileDialogSpec spec;
-    spec.filter = ZTAPP_IMAGEIO_OPEN_FILTER;
-    spec.must_exist = true;
-    const std::string name = kestrum::ui::Dialogs().OpenFile(spec);
+    kestrum::ui::FileDialogRequest request;
+    request.filter = ZTAPP_IMAGEIO_OPEN_FILTER;
+    request.must_exist = true;
+    const std::string name = kestrum::ui::Dialogs().OpenFile(request);
     if (name.empty()) return -1;
     return ZTAppImageIO_LoadFromFileW(out, Wide(name).c_str());
 }
 
 int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture) {
-    kestrum::ui::FileDialogSpec spec;
-    spec.filter = ZTAPP_IMAGEIO_SAVE_FILTER;
-    spec.filter_index = 2;
-    spec.default_ext = "bmp";
-    spec.overwrite_prompt = true;
-    const std::string name = kestrum::ui::Dialogs().SaveFile(spec);
+    kestrum::ui::FileDialogRequest request;
+    request.filter = ZTAPP_IMAGEIO_SAVE_FILTER;
+    request.filter_index = 2;
+    request.default_ext = "bmp";
+    request.overwrite_prompt = true;
+    const std::string name = kestrum::ui::Dialogs().SaveFile(request);
     if (name.empty()) return -1;
     return ZTAppImageIO_SaveToFileW(texture, Wide(name).c_str());
 }

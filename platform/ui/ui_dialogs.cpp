@@ -65,8 +65,8 @@ std::string CaseFreePattern(const std::string& p) {
     return out;
 }
 
-void AddFilters(GtkFileChooser* chooser, const FileDialogSpec& spec) {
-    const auto entries = ParseFilter(spec.filter);
+void AddFilters(GtkFileChooser* chooser, const FileDialogRequest& request) {
+    const auto entries = ParseFilter(request.filter);
     for (size_t i = 0; i < entries.size(); ++i) {
         GtkFileFilter* f = gtk_file_filter_new();
         gtk_file_filter_set_name(f, entries[i].name.c_str());
@@ -80,7 +80,7 @@ void AddFilters(GtkFileChooser* chooser, const FileDialogSpec& spec) {
             start = semi + 1;
         }
         gtk_file_chooser_add_filter(chooser, f);  // takes the floating reference
-        if (int(i) + 1 == spec.filter_index) gtk_file_chooser_set_filter(chooser, f);
+        if (int(i) + 1 == request.filter_index) gtk_file_chooser_set_filter(chooser, f);
     }
 }
 
@@ -102,7 +102,7 @@ bool AskReplace(const std::string& name) {
     return r == GTK_RESPONSE_YES;
 }
 
-std::string RunChooser(bool save, const FileDialogSpec& spec) {
+std::string RunChooser(bool save, const FileDialogRequest& request) {
     GtkWidget* dlg = gtk_file_chooser_dialog_new(
         save ? "Save As" : "Open", MainGtkWindow(),
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
@@ -110,7 +110,7 @@ std::string RunChooser(bool save, const FileDialogSpec& spec) {
     gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    AddFilters(chooser, spec);
+    AddFilters(chooser, request);
     std::string name;
     for (;;) {
         name.clear();
@@ -122,9 +122,9 @@ std::string RunChooser(bool save, const FileDialogSpec& spec) {
         if (name.empty()) break;
         std::error_code ec;
         if (save) {
-            name = WithDefaultExtension(name, spec.default_ext);
-            if (spec.overwrite_prompt && std::filesystem::exists(name, ec) && !AskReplace(name)) continue;
-        } else if (spec.must_exist && !std::filesystem::is_regular_file(name, ec)) {
+            name = WithDefaultExtension(name, request.default_ext);
+            if (request.overwrite_prompt && std::filesystem::exists(name, ec) && !AskReplace(name)) continue;
+        } else if (request.must_exist && !std::filesystem::is_regular_file(name, ec)) {
             Dialogs().Message("Open", name + "\nFile not found.", kMessageError);
             continue;
         }
@@ -136,8 +136,8 @@ std::string RunChooser(bool save, const FileDialogSpec& spec) {
 
 class GtkDialogs final : public DialogHost {
 public:
-    std::string OpenFile(const FileDialogSpec& spec) override { return RunChooser(false, spec); }
-    std::string SaveFile(const FileDialogSpec& spec) override { return RunChooser(true, spec); }
+    std::string OpenFile(const FileDialogRequest& request) override { return RunChooser(false, request); }
+    std::string SaveFile(const FileDialogRequest& request) override { return RunChooser(true, request); }
 
     Answer YesNoCancel(const std::string& caption, const std::string& text) override {
         GtkWidget* dlg = gtk_message_dialog_new(MainGtkWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,

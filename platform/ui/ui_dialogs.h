@@ -16,7 +16,7 @@ namespace kestrum::ui {
 
 // A file-type filter in the classic "Name|*.a;*.b|Name2|*.c" form; patterns
 // match without regard to case.
-struct FileDialogSpec {
+struct FileDialogRequest {
     std::string filter;
     int filter_index = 1;         // initially selected filter, counted from 1
     std::string default_ext;      // appended (with a dot) to a name without extension
@@ -31,8 +31,8 @@ class DialogHost {
 public:
     virtual ~DialogHost();
     // The chosen file name, or "" when cancelled.
-    virtual std::string OpenFile(const FileDialogSpec& spec) = 0;
-    virtual std::string SaveFile(const FileDialogSpec& spec) = 0;
+    virtual std::string OpenFile(const FileDialogRequest& request) = 0;
+    virtual std::string SaveFile(const FileDialogRequest& request) = 0;
     virtual Answer YesNoCancel(const std::string& caption, const std::string& text) = 0;
     virtual void Message(const std::string& caption, const std::string& text, MessageKind kind) = 0;
     // Opens an https address in the user's browser. Anything else, or no

@@ -445,26 +445,26 @@ Menu::Menu(MainForm::Impl* form, GtkWidget* menu) : form_(form), menu_(menu) {
                      this);
 }
 
-void Menu::AddItem(const MenuItemSpec& spec) {
+void Menu::AddItem(const MenuItemDesc& item_desc) {
     GtkWidget* item;
-    if (spec.caption == "-") {
+    if (item_desc.caption == "-") {
         item = gtk_separator_menu_item_new();
     } else {
-        item = spec.checkable ? gtk_check_menu_item_new_with_label(spec.caption.c_str())
-                              : gtk_menu_item_new_with_label(spec.caption.c_str());
+        item = item_desc.checkable ? gtk_check_menu_item_new_with_label(item_desc.caption.c_str())
+                              : gtk_menu_item_new_with_label(item_desc.caption.c_str());
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
-        if (spec.accel_key) {
-            gtk_widget_add_accelerator(item, "activate", form_->accel, spec.accel_key,
-                                       spec.accel_ctrl ? GDK_CONTROL_MASK : GdkModifierType(0),
+        if (item_desc.accel_key) {
+            gtk_widget_add_accelerator(item, "activate", form_->accel, item_desc.accel_key,
+                                       item_desc.accel_ctrl ? GDK_CONTROL_MASK : GdkModifierType(0),
                                        GTK_ACCEL_VISIBLE);
-        } else if (!spec.shortcut.empty() && GTK_IS_ACCEL_LABEL(label)) {
+        } else if (!item_desc.shortcut.empty() && GTK_IS_ACCEL_LABEL(label)) {
             // Shown only: the key itself is handled by the form's key handler.
             std::string lower;
-            for (char c : spec.shortcut) lower += char(std::tolower(static_cast<unsigned char>(c)));
+            for (char c : item_desc.shortcut) lower += char(std::tolower(static_cast<unsigned char>(c)));
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_keyval_from_name(lower.c_str()),
                                       GdkModifierType(0));
         }
-        auto* data = new ItemData{form_, form_->self, spec.id};
+        auto* data = new ItemData{form_, form_->self, item_desc.id};
         g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
                                   ItemData* it = static_cast<ItemData*>(p);
                                   if (it->form->setting_checks) return;
@@ -472,10 +472,10 @@ void Menu::AddItem(const MenuItemSpec& spec) {
                               }),
                               data, +[](gpointer p, GClosure*) { delete static_cast<ItemData*>(p); },
                               GConnectFlags(0));
-        if (spec.id) form_->items[spec.id] = item;
+        if (item_desc.id) form_->items[item_desc.id] = item;
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
-    if (spec.visible) {
+    if (item_desc.visible) {
         gtk_widget_show(item);
     } else {
         gtk_widget_set_no_show_all(item, TRUE);

@@ -100,7 +100,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-struct MenuItemSpec {
+struct MenuItemDesc {
     std::string caption;           // "-" makes a separator
     std::string shortcut;          // shown only, e.g. "H"; empty for none
     unsigned accel_key = 0;        // real accelerator key (GDK keyval), 0 for none
@@ -154,7 +154,7 @@ private:
 class Menu {
 public:
     explicit Menu(MainForm::Impl* form, GtkWidget* menu);
-    void AddItem(const MenuItemSpec& spec);
+    void AddItem(const MenuItemDesc& item_desc);
     Menu& AddSubmenu(const std::string& caption);
     // Sets the check mark of the entry with this id (no command is sent).
     void SetChecked(int id, bool checked);

@@ -52,15 +52,15 @@ class FakeDialogs : public kestrum::ui::DialogHost {
 public:
     std::deque<std::string> open_names, save_names;
     std::deque<kestrum::ui::Answer> answers;
-    std::vector<kestrum::ui::FileDialogSpec> open_specs, save_specs;
+    std::vector<kestrum::ui::FileDialogRequest> open_requests, save_requests;
     std::vector<std::string> questions, messages, urls;
 
-    std::string OpenFile(const kestrum::ui::FileDialogSpec& spec) override {
-        open_specs.push_back(spec);
+    std::string OpenFile(const kestrum::ui::FileDialogRequest& request) override {
+        open_requests.push_back(request);
         return Pop(open_names);
     }
-    std::string SaveFile(const kestrum::ui::FileDialogSpec& spec) override {
-        save_specs.push_back(spec);
+    std::string SaveFile(const kestrum::ui::FileDialogRequest& request) override {
+        save_requests.push_back(request);
         return Pop(save_names);
     }
     kestrum::ui::Answer YesNoCancel(const std::string& caption, const std::string& text) override {

@@ -163,8 +163,8 @@ TEST_F(ControllerTest, NonCommandsChangeNothing) {
         EXPECT_EQ(renderer_->render_count, count) << cmd;
         EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0) << cmd;
     }
-    EXPECT_TRUE(dialogs_.open_specs.empty());
-    EXPECT_TRUE(dialogs_.save_specs.empty());
+    EXPECT_TRUE(dialogs_.open_requests.empty());
+    EXPECT_TRUE(dialogs_.save_requests.empty());
     EXPECT_TRUE(dialogs_.questions.empty());
 }
 
@@ -292,7 +292,7 @@ TEST_F(ControllerTest, CloseQuestionStates) {
     dialogs_.save_names = {""};
     EXPECT_EQ(controller_->CanCloseApp(), 0u);
     EXPECT_NE(controller_->saved_count, renderer_->render_count);
-    EXPECT_EQ(dialogs_.save_specs.size(), 1u);
+    EXPECT_EQ(dialogs_.save_requests.size(), 1u);
 
     // Yes and a real save: the file is written and the program may close.
     const fs::path out = fs::path(testing::TempDir()) / "kestrum_close_normal.png";
@@ -319,12 +319,12 @@ TEST_F(ControllerTest, SaveNormalRemembersTheGenerationOnlyWhenWritten) {
     EXPECT_TRUE(fs::exists(out.string() + ".bmp"));
     fs::remove(out.string() + ".bmp");
 
-    ASSERT_EQ(dialogs_.save_specs.size(), 2u);
-    const auto& spec = dialogs_.save_specs[0];
-    EXPECT_EQ(spec.filter, ZTAPP_IMAGEIO_SAVE_FILTER);
-    EXPECT_EQ(spec.filter_index, 2);
-    EXPECT_EQ(spec.default_ext, "bmp");
-    EXPECT_TRUE(spec.overwrite_prompt);
+    ASSERT_EQ(dialogs_.save_requests.size(), 2u);
+    const auto& request = dialogs_.save_requests[0];
+    EXPECT_EQ(request.filter, ZTAPP_IMAGEIO_SAVE_FILTER);
+    EXPECT_EQ(request.filter_index, 2);
+    EXPECT_EQ(request.default_ext, "bmp");
+    EXPECT_TRUE(request.overwrite_prompt);
 }
 
 TEST_F(ControllerTest, OpenHeightLoadsThePicture) {
@@ -345,9 +345,9 @@ TEST_F(ControllerTest, OpenHeightLoadsThePicture) {
     controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
     EXPECT_EQ(renderer_->depth_texture->width, 6u);
     EXPECT_EQ(renderer_->depth_texture->height, 4u);
-    ASSERT_EQ(dialogs_.open_specs.size(), 2u);
-    EXPECT_EQ(dialogs_.open_specs[0].filter, ZTAPP_IMAGEIO_OPEN_FILTER);
-    EXPECT_TRUE(dialogs_.open_specs[0].must_exist);
+    ASSERT_EQ(dialogs_.open_requests.size(), 2u);
+    EXPECT_EQ(dialogs_.open_requests[0].filter, ZTAPP_IMAGEIO_OPEN_FILTER);
+    EXPECT_TRUE(dialogs_.open_requests[0].must_exist);
     fs::remove(pic);
 
     // An unreadable picture: the error passes out to the event boundary.
