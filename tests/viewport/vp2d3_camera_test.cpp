@@ -191,6 +191,32 @@ TEST(Vp2d3Record, SettersStoreAndRebuild) {
   ExpectInvariants(vp.get());
 }
 
+// The combined matrices are grouped from the right (pixels: inverse screen
+// times (inverse projection times (camera times inverse world))); a plain
+// left-to-right chain rounds differently, and the preview's edge pixels follow
+// these exact bits.
+TEST(Vp2d3Record, CombinedMatricesAreGroupedFromTheRight) {
+  const struct {
+    double w, h, x, y, cs, ca, cx, cy, wa;
+  } cases[] = {{900, 600, 0, 0, 1.3, 0.7, 0.2, -0.1, 0}, {333, 217, 5, -9, 0.37, -2.5, 0.01, 0.3, 0.4}};
+  for (const auto& c : cases) {
+    Camera vp = MakeCamera();
+    VP2D3_Screen_Set_f64(vp.get(), c.w, c.h, c.x, c.y);
+    VP2D3_World_Set_f64(vp.get(), 1.1, 0.9, c.wa, -0.5, -0.5);
+    VP2D3_Camera_Set_f64(vp.get(), c.cs, c.cs * 1.5, c.ca, c.cx, c.cy);
+    auto mul = [](const _FM3DMATRIX3X3_F64& a, const _FM3DMATRIX3X3_F64& b) {
+      _FM3DMATRIX3X3_F64 r;
+      return *FM3DMatrix3x3Multiply_f64(&r, &a, &b);
+    };
+    const _FM3DMATRIX3X3_F64 to_object =
+        mul(vp->screen_inv_mx, mul(vp->projection_inv_mx, mul(vp->camera_mx, vp->world_inv_mx)));
+    const _FM3DMATRIX3X3_F64 to_pixel =
+        mul(vp->world_mx, mul(vp->camera_inv_mx, mul(vp->projection_mx, vp->screen_mx)));
+    ExpectNearMatrix(vp->screen_to_world_mx, to_object, 0);
+    ExpectNearMatrix(vp->world_to_screen_mx, to_pixel, 0);
+  }
+}
+
 TEST(Vp2d3Record, MatrixGettersCopyWhatIsAskedFor) {
   Camera vp = MakeCamera();
   VP2D3_Camera_Set_f64(vp.get(), 2, 2, 0.5, 1, 1);
