@@ -14,7 +14,9 @@
 //     dropped), or grey / grey + alpha (grey in all three channels);
 //   - ZTAPP_TEXTURE2D_RGB_F32, each channel x 1.5259022e-5 (as the U16 to F32
 //     colour conversion): 16-bit PNGs and TIFFs, grey or RGB, with or without
-//     alpha (alpha dropped, grey in all three channels);
+//     alpha (alpha dropped, grey in all three channels); signed 16-bit TIFFs
+//     (elevation data) as (v + 32768) x 1.5259022e-5, so -32768 is 0 and
+//     32767 is 1 and the order of heights is kept;
 //   - ZTAPP_TEXTURE2D_RGB_U8 for everything else (alpha ignored).
 // Pictures with a side above 32768 or more than 2^28 pixels are refused before
 // anything is allocated (see platform/codecs/kc_codecs.h for the limits).

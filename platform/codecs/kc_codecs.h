@@ -12,7 +12,10 @@
 //       * TIFF with 32/64-bit float grey (1 sample) or grey + alpha (2): the
 //         grey value in all three channels;
 //       * 16-bit unsigned PNG and TIFF (grey, grey + alpha, RGB, RGBA): each
-//         channel times 1.5259022e-5 (1 / 65535 in single precision).
+//         channel times 1.5259022e-5 (1 / 65535 in single precision);
+//       * 16-bit signed TIFF (same layouts; elevation data): each channel v
+//         as (v + 32768) times 1.5259022e-5, so -32768 reads as 0, 0 as
+//         about 0.5 and 32767 as 1, keeping the order of heights.
 // Alpha is never applied to colours read from PNG, BMP and grey/RGB TIFF
 // (float, 16-bit and 8-bit); other TIFF layouts with unassociated alpha come
 // through libtiff's RGBA reader, which premultiplies it. TIFFs are read from

@@ -1,5 +1,5 @@
-// TIFF over libtiff. Float (32/64-bit IEEE) and 16-bit unsigned grey or RGB
-// pictures are read sample by sample (strips through scanlines, tiles whole,
+// TIFF over libtiff. Float (32/64-bit IEEE) and 16-bit (unsigned or signed)
+// grey or RGB pictures are read sample by sample (strips through scanlines, tiles whole,
 // contiguous or separate planes) into float rows; every other layout goes
 // through libtiff's RGBA reader into 8-bit rows. libtiff's messages are
 // collected by a handler installed per file instead of being printed.
@@ -80,7 +80,7 @@ class TiffFile {
   TIFF* tif_ = nullptr;
 };
 
-enum class SampleType { F32, F64, U16, U8 };
+enum class SampleType { F32, F64, U16, S16, U8 };
 
 struct Layout {
   uint32_t width = 0, height = 0;
@@ -107,6 +107,12 @@ float SampleAt(SampleType type, const uint8_t* p) {
       uint16_t v;
       std::memcpy(&v, p, 2);
       return float(v) * kU16ToF32;
+    }
+    case SampleType::S16: {
+      // Shifted into 0..65535 so the order of heights is kept.
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return float(int32_t(v) + 32768) * kU16ToF32;
     }
     case SampleType::U8:
       return float(*p);
@@ -307,8 +313,8 @@ void ReadTiff(const std::string& path, PictureSink& sink) {
       L.type = bps == 32 ? SampleType::F32 : SampleType::F64;
       return ReadSamples<FloatPixels>(file, L, sink);
     }
-    if (format == SAMPLEFORMAT_UINT && bps == 16) {
-      L.type = SampleType::U16;
+    if ((format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_INT) && bps == 16) {
+      L.type = format == SAMPLEFORMAT_INT ? SampleType::S16 : SampleType::U16;
       return ReadSamples<FloatPixels>(file, L, sink);
     }
     // 8-bit with alpha: the colours as stored, alpha ignored (libtiff's RGBA

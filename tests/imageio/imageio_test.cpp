@@ -219,6 +219,54 @@ TEST_F(ImageIO, FloatAndSixteenBitTiffsKeepTheirValuesBottomRowFirst) {
   }
 }
 
+// A big-endian TIFF of signed 16-bit heights (elevation data), built byte by
+// byte: heights h become (h + 32768) / 65535 in all three channels, so their
+// order is kept and negative heights stay below zero; bottom row first.
+TEST_F(ImageIO, SignedSixteenBitTiffKeepsTheOrderOfHeights) {
+  const int16_t top[3] = {-32768, -1, 0}, bottom[3] = {1, 1000, 32767};
+  std::vector<uint8_t> f = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto put16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+  auto put32 = [&](uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
+  const uint32_t entries = 10, data = 8 + 2 + entries * 12 + 4;
+  // Tag, type (3 = SHORT, 4 = LONG), count 1, value.
+  const uint32_t ifd[entries][3] = {{256, 3, 3},    {257, 3, 2},    {258, 3, 16},   {259, 3, 1},
+                                    {262, 3, 1},    {273, 4, data}, {277, 3, 1},    {278, 3, 2},
+                                    {279, 4, 12},   {339, 3, 2}};  // 339 SampleFormat 2: signed
+  put16(entries);
+  for (const auto& e : ifd) {
+    put16(e[0]);
+    put16(e[1]);
+    put32(1);
+    put32(e[1] == 3 ? e[2] << 16 : e[2]);  // a SHORT sits in the field's first two bytes
+  }
+  put32(0);
+  for (const int16_t v : top) put16(uint16_t(v));
+  for (const int16_t v : bottom) put16(uint16_t(v));
+  ASSERT_EQ(f.size(), data + 12);
+  const std::string path = File("dem.tif");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+
+  const Texture t = Load(path);
+  ASSERT_EQ(t->format, uint32_t(ZTAPP_TEXTURE2D_RGB_F32));
+  ASSERT_EQ(t->width, 3u);
+  ASSERT_EQ(t->height, 2u);
+  const float* px = reinterpret_cast<const float*>(t->pixels);
+  const int16_t* rows[2] = {bottom, top};
+  for (int row = 0; row < 2; ++row)
+    for (int x = 0; x < 3; ++x) {
+      const float want = float(rows[row][x] + 32768) * 1.5259022e-5f;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(px[(row * 3 + x) * 3 + k], want) << "row " << row << " x " << x;
+    }
+  // The heights in rising order: the top row's three, then the bottom row's.
+  const int rising[6] = {3, 4, 5, 0, 1, 2};
+  for (int i = 1; i < 6; ++i) EXPECT_GT(px[rising[i] * 3], px[rising[i - 1] * 3]);
+  EXPECT_EQ(px[3 * 3], 0.0f);  // -32768, the lowest
+  EXPECT_EQ(px[2 * 3], 65535 * 1.5259022e-5f);  // 32767, the highest
+}
+
 TEST_F(ImageIO, BmpReaderMatchesReferenceRendering) {
   EXPECT_TRUE(SamePixels(Load(kData + "pal4rle.bmp").get(), Load(kData + "pal4rle.png").get()));
 }

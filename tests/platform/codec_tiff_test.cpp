@@ -20,6 +20,13 @@ struct TiffCase {
 // Sample s of pixel (x, y) as a value in [0, 1.5] (some above 1).
 double Value(uint32_t x, uint32_t y, int s) { return (x * 5 + y * 17 + s * 29) % 31 / 20.0; }
 
+// The value as a 16-bit sample: unsigned 0..65535, or signed -32768..32767
+// (the same steps shifted down, so low values are negative).
+int32_t Sample16(double v, uint16_t sample_format) {
+  const int32_t u = int32_t(std::min(v, 1.0) * 65535);
+  return sample_format == SAMPLEFORMAT_INT ? u - 32768 : u;
+}
+
 void WriteTiff(const std::string& path, const TiffCase& c, uint32_t w, uint32_t h) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(t, nullptr);
@@ -46,8 +53,11 @@ void WriteTiff(const std::string& path, const TiffCase& c, uint32_t w, uint32_t 
       std::memcpy(dst, &f, 4);
     } else if (c.sample_format == SAMPLEFORMAT_IEEEFP) {
       std::memcpy(dst, &v, 8);
+    } else if (c.bits == 16 && c.sample_format == SAMPLEFORMAT_INT) {
+      const int16_t i = int16_t(Sample16(v, c.sample_format));
+      std::memcpy(dst, &i, 2);
     } else if (c.bits == 16) {
-      const uint16_t u = uint16_t(std::min(v, 1.0) * 65535);
+      const uint16_t u = uint16_t(Sample16(v, c.sample_format));
       std::memcpy(dst, &u, 2);
     } else {
       *dst = uint8_t(std::min(v, 1.0) * 255);
@@ -104,7 +114,10 @@ TEST_P(CodecTiff, ReadsLayout) {
       for (int k = 0; k < 3; ++k) {
         const double v = Value(mirror ? w - 1 - x : x, flip ? h - 1 - y : y, grey ? 0 : k);
         if (c.expected == PixelKind::RgbF32) {
-          const float want = c.bits == 16 ? float(uint16_t(std::min(v, 1.0) * 65535)) * 1.5259022e-5f : float(v);
+          // 16-bit: unsigned v x 1 / 65535, signed (v + 32768) x 1 / 65535.
+          const int32_t offset = c.sample_format == SAMPLEFORMAT_INT ? 32768 : 0;
+          const float want =
+              c.bits == 16 ? float(Sample16(v, c.sample_format) + offset) * 1.5259022e-5f : float(v);
           ASSERT_EQ(d.Rgb(x, y)[k], want) << x << "," << y << " channel " << k;
         } else {
           ASSERT_EQ(d.Pixel(x, y)[2 - k], uint8_t(std::min(v, 1.0) * 255)) << x << "," << y << " channel " << k;
@@ -112,7 +125,7 @@ TEST_P(CodecTiff, ReadsLayout) {
       }
 }
 
-constexpr uint16_t kF = SAMPLEFORMAT_IEEEFP, kU = SAMPLEFORMAT_UINT;
+constexpr uint16_t kF = SAMPLEFORMAT_IEEEFP, kU = SAMPLEFORMAT_UINT, kS = SAMPLEFORMAT_INT;
 constexpr uint16_t kRgb = PHOTOMETRIC_RGB, kGrey = PHOTOMETRIC_MINISBLACK;
 constexpr uint16_t kContig = PLANARCONFIG_CONTIG, kPlanes = PLANARCONFIG_SEPARATE;
 
@@ -125,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TiffCase{"grey_alpha_f32_planes", 2, 32, kF, kGrey, kPlanes, 0, PixelKind::RgbF32},
                     TiffCase{"grey_u16", 1, 16, kU, kGrey, kContig, 0, PixelKind::RgbF32},
                     TiffCase{"rgba_u16_tiles", 4, 16, kU, kRgb, kContig, 16, PixelKind::RgbF32},
+                    TiffCase{"grey_s16", 1, 16, kS, kGrey, kContig, 0, PixelKind::RgbF32},
+                    TiffCase{"rgb_s16_planes_tiles_bottom_up", 3, 16, kS, kRgb, kPlanes, 16, PixelKind::RgbF32,
+                             ORIENTATION_BOTLEFT},
                     TiffCase{"rgb_u8_planes", 3, 8, kU, kRgb, kPlanes, 0, PixelKind::Bgrx8},
                     TiffCase{"grey_u8_tiles", 1, 8, kU, kGrey, kContig, 16, PixelKind::Bgrx8},
                     TiffCase{"rgba_u8_alpha_ignored", 4, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8},
@@ -136,6 +152,35 @@ INSTANTIATE_TEST_SUITE_P(
                     TiffCase{"rgb_u8_bottom_up", 3, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8,
                              ORIENTATION_BOTLEFT}),
     [](const testing::TestParamInfo<TiffCase>& p) { return std::string(p.param.name); });
+
+// Signed 16-bit heights (elevation data) keep their order: -32768 is the
+// lowest, 32767 the highest, negative heights stay below zero heights.
+TEST(CodecTiffSigned, SixteenBitHeightsKeepTheirOrder) {
+  ScratchDir dir;
+  const int16_t heights[] = {-32768, -1000, -1, 0, 1, 32767};
+  const uint32_t w = std::size(heights);
+  for (const char* mode : {"w", "wb", "wl"}) {  // native, big- and little-endian
+    const std::string path = dir.File("dem.tif");
+    TIFF* t = TIFFOpen(path.c_str(), mode);
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    int16_t row[std::size(heights)];
+    std::memcpy(row, heights, sizeof row);
+    ASSERT_GE(TIFFWriteScanline(t, row, 0, 0), 0);
+    TIFFClose(t);
+    const Decoded d = Read(path, FileFormat::Tiff);
+    ASSERT_EQ(d.kind, PixelKind::RgbF32) << mode;
+    const float want[] = {0.0f, 31768 * 1.5259022e-5f, 32767 * 1.5259022e-5f, 32768 * 1.5259022e-5f,
+                          32769 * 1.5259022e-5f, 65535 * 1.5259022e-5f};
+    for (uint32_t x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(d.Rgb(x, 0)[k], want[x]) << mode << " height " << heights[x];
+  }
+}
 
 }  // namespace
 }  // namespace codec_test
