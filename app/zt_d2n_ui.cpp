@@ -4,6 +4,7 @@
 
 #include "app/Unit_About.h"
 #include "app/zt_imageio_dialogs.h"
+#include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_services.h"
@@ -17,33 +18,11 @@ using kestrum::ui::Services;
 
 namespace {
 
-std::string Utf8(const wchar_t* s) {
-    std::string out;
-    for (; s && *s; ++s) {
-        const uint32_t c = static_cast<uint32_t>(*s);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
 uint32_t ZTAppDialogsYesNoCancel(const wchar_t* caption, const wchar_t* text) {
-    switch (kestrum::ui::Dialogs().YesNoCancel(Utf8(caption), Utf8(text))) {
+    switch (kestrum::ui::Dialogs().YesNoCancel(ZT_WideToUtf8(caption), ZT_WideToUtf8(text))) {
         case kestrum::ui::kAnswerYes: return 0;
         case kestrum::ui::kAnswerNo: return 1;
         case kestrum::ui::kAnswerCancel: return 2;
