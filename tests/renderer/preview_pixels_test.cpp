@@ -1,10 +1,12 @@
 // Viewport preview, pixel work: inside test and tiling, sampling, material,
 // channels and mono, the side-by-side split, lazy normal map, clipping.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
+#include "core/zt_base.h"
 #include "math/fm3d.h"
 #include "tests/renderer/preview_scene.h"
 
@@ -297,6 +299,106 @@ TEST(PreviewPixels, BackgroundExactlyWhereTheInsideTestFails) {
           }
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One viewport pixel worked out step by step with the public sampling, vector
+// and colour functions, as the preview's per-pixel rules read.
+uint32_t ReferencePixel(T_ZTD2NRenderer& r, _VP2D3_VIEWPORT_F64* camera, uint32_t x, uint32_t y) {
+  const uint32_t w = static_cast<uint32_t>(VP2D3_Screen_Size_Get_W_f64(camera));
+  const uint32_t w3 = w + 2 < 3 ? 1 : (w + 2) / 3;
+  _FM3DVEC2_F64 p{static_cast<double>(x), static_cast<double>(y)};
+  if (r.view_mode == 3) p.x = w3 + x % w3;
+  VP2D3_Screen_ToWorld_f64(camera, &p, &p);
+  const bool inside = (r.tiling && std::fabs(p.x - 0.5) <= 1.5 && std::fabs(p.y - 0.5) <= 1.5) ||
+                      (std::fabs(p.x - 0.5) <= 0.5 && std::fabs(p.y - 0.5) <= 0.5);
+  if (!inside) return r.background_color;
+  const _ZTAPP_TEXTURE2D* t = r.view_mode == 0 || (r.view_mode == 3 && x < w3) ? r.depth_level : r.normal_texture;
+  float c[4] = {0, 0, 0, 0};
+  if (r.pixel_filter) ZTAppTexture2D_Tex2D_f32(t, c, static_cast<float>(p.x), static_cast<float>(p.y));
+  else ZTAppTexture2D_Tex2D_Fast_f32(t, c, static_cast<float>(p.x), static_cast<float>(p.y));
+  if (t->format == ZTAPP_TEXTURE2D_GRY_F32) c[1] = c[2] = c[0];
+  if (r.view_mode == 2 || (r.view_mode == 3 && x > 2 * w3)) {
+    const _FM3DVEC3_F32 n{2 * c[0] - 1, 2 * c[1] - 1, 2 * c[2] - 1};
+    const _FM3DVEC3_F32 one{1, 1, 1};
+    _FM3DVEC3_F32 l, refl;
+    FM3DVec3Normalize_f32(&l, &one);
+    const float d = FM3DVec3Dot_f32(&n, &l) * 0.5f + 0.5f;
+    FM3DVec3Reflect_f32(&refl, &l, &n, 0);
+    const float e = std::min(refl.z, 0.0f) + 1;
+    float s = 1 - e * e;
+    for (int i = 0; i < 4; ++i) s = s * s;
+    _FM3DVEC3_F32 col{d, d, d};
+    FM3DVec3ScaleXYZ_f32(&col, &col, 1.0f, 0.8f, 0.0f);
+    FM3DVec3Lerp_f32(&col, &col, &one, s);
+    c[0] = col.x;
+    c[1] = col.y;
+    c[2] = col.z;
+  }
+  float k = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!(r.channels & (1u << i))) c[i] = 0;
+    else k += 1;
+  }
+  if (r.mono) c[0] = c[1] = c[2] = (c[0] + c[1] + c[2]) / k;
+  const _ZT_RGB_F32 rgb{c[0], c[1], c[2]};
+  return ZT_Clr_RGBA_U8_ReOrder(ZT_Clr_RGB_F32_to_ULONG(&rgb, 0), 0x10002, 0x10001, 0x10000, 0x10003);
+}
+
+// Whole frames against the per-pixel reference, over cameras (zoomed, panned,
+// rolled, mirrored), every mode, both filters, tiling, channels and mono, with
+// height and normal map of the same size and of different sizes.
+TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
+  const struct {
+    double scale, angle, x, y;
+  } cameras[] = {
+      {2.6, 0.0, 0.0, 0.0}, {0.37, 0.0, 0.21, -0.13}, {1.7, 0.6, -0.3, 0.2}, {-0.9, 2.5, 0.05, 0.45},
+  };
+  const struct {
+    uint32_t channels, mono;
+  } masks[] = {{7, 0}, {5, 1}, {2, 0}, {6, 1}};
+  for (uint32_t normal_size : {32u, 64u}) {
+    const uint32_t w = 97, h = 41;
+    Scene s(w, h, 1.0);
+    T_ZTD2NRenderer& r = s.renderer();
+    r.resolution = 5;
+    r.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&r.mip_maps, 5);
+    r.__Render_Normal();
+    if (normal_size != 32) {  // a normal map larger than the height source
+      const _ZTAPP_TEXTURE2D* small = r.normal_texture;
+      s.SetNormal(normal_size, [small](uint32_t x, uint32_t y) {
+        const float* p = reinterpret_cast<const float*>(small->pixels) + 3 * ((y / 2) * 32 + x / 2);
+        return Rgb{p[0], p[1] + 0.01f * static_cast<float>(x % 3), p[2]};
+      });
+    }
+    int checked = 0;
+    for (const auto& cam : cameras) {
+      VP2D3_Camera_Set_f64(s.camera(), cam.scale, cam.scale, cam.angle, cam.x, cam.y);
+      for (uint32_t mode : {0u, 1u, 2u, 3u, 5u})
+        for (uint32_t filter : {0u, 1u})
+          for (uint32_t tiling : {0u, 1u}) {
+            const auto& m = masks[(mode + filter + tiling) % 4];
+            r.view_mode = mode;
+            r.pixel_filter = filter;
+            r.tiling = tiling;
+            r.channels = m.channels;
+            r.mono = m.mono;
+            s.RenderPixels();
+            for (uint32_t y = 0; y < h; ++y)
+              for (uint32_t x = 0; x < w; ++x) {
+                ASSERT_EQ(s.Pixel(x, y), ReferencePixel(r, s.camera(), x, y) & 0xFFFFFF)
+                    << "normal " << normal_size << " scale " << cam.scale << " mode " << mode << " filter "
+                    << filter << " tiling " << tiling << " channels " << m.channels << " mono " << m.mono << " at "
+                    << x << "," << y;
+                ++checked;
+              }
+          }
+    }
+    EXPECT_GT(checked, 0);
   }
 }
 
