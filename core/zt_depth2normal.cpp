@@ -75,6 +75,10 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
                                                 _ZTAPP_TEXTURE2D* destination,
                                                 float height_scale, float radius, uint32_t first,
                                                 uint32_t count, uint32_t samples) {
+  // Reading heights as floats and writing three floats per pixel is only
+  // within the blocks for these two formats.
+  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_RGB_F32)
+    return;
   const uint32_t g = samples == 0 ? 1 : std::min<uint32_t>(samples, 32);
   const uint32_t w = destination->width, h = destination->height;
   const uint64_t total = static_cast<uint64_t>(w) * h;
@@ -130,6 +134,8 @@ int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
                                           const _ZTAPP_TEXTURE2D* source, float height_scale,
                                           float radius, uint32_t samples) {
   if (!destination || !source) return -1;
+  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_RGB_F32)
+    return -1;
   _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, height_scale, radius, samples};
   return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____,
                                               &job, destination->width * destination->height);

@@ -146,7 +146,8 @@ _ZTAPP_TEXTURE2D* ZTAppTexture2D_MipMaps_GetLevel(const _ZTAPP_TEXTURE2D_MIPMAPS
 // Fills every pixel of destination (RGB_F32) from the heights of source
 // (GRY_F32, any size, sampled with wrap-around) times height_scale, with the
 // neighbours radius apart in texture coordinates, supersampled on a
-// min(samples, 32)^2 grid (0 counts as 1). Returns 0; -1 for a null texture.
+// min(samples, 32)^2 grid (0 counts as 1). Returns 0; -1 (nothing written)
+// for a null texture or a source or destination of another format.
 int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
                                           const _ZTAPP_TEXTURE2D* source, float height_scale,
                                           float radius, uint32_t samples);
@@ -210,7 +211,8 @@ uint32_t __RoundToPowerOf2(uint32_t n);
 
 // Worker of the height-to-normal conversion (job: _ZTAPP_DEPTH2NORMAL_JOB).
 int32_t ____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____(_ZTAPP_REN2D_THREAD_ITEM* item);
-// Computes and stores pixels first .. first + count - 1 (clipped to W * H).
+// Computes and stores pixels first .. first + count - 1 (clipped to W * H);
+// nothing for a source or destination of another format.
 void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
                                                 _ZTAPP_TEXTURE2D* destination,
                                                 float height_scale, float radius, uint32_t first,

@@ -115,6 +115,28 @@ TEST(ZtDepth2Normal, PixelsStayInTheirRange) {
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(nullptr, flat.get(), 1, 1, 1), -1);
 }
 
+TEST(ZtDepth2Normal, OtherFormatsAreRefusedUntouched) {
+  // Blocks big enough for the conversion's own formats, relabelled, so a
+  // missing check shows as changed pixels rather than a heap overrun.
+  const Tex heights = HeightField(4, 4, [](uint32_t x, uint32_t) { return float(x); });
+  const Tex other_src = HeightField(4, 4, [](uint32_t x, uint32_t) { return float(x); });
+  other_src->format = ZTAPP_TEXTURE2D_RGB_U8;
+  const struct { uint32_t dst_format; const _ZTAPP_TEXTURE2D* src; } cases[] = {
+      {ZTAPP_TEXTURE2D_GRY_F32, heights.get()},
+      {ZTAPP_TEXTURE2D_RGB_U8, heights.get()},
+      {ZTAPP_TEXTURE2D_RGB_F32, other_src.get()},
+  };
+  for (const auto& c : cases) {
+    Tex n(ZTAppTexture2D_Create(nullptr, 4, 4, ZTAPP_TEXTURE2D_RGB_F32));
+    n->format = c.dst_format;
+    float* p = reinterpret_cast<float*>(n->pixels);
+    std::fill(p, p + 48, -1.0f);
+    EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(n.get(), c.src, 1.0f, 0.25f, 1), -1);
+    __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(c.src, n.get(), 1.0f, 0.25f, 0, 16, 1);
+    for (int i = 0; i < 48; ++i) ASSERT_EQ(p[i], -1.0f) << c.dst_format;
+  }
+}
+
 TEST(ZtDepth2Normal, VectorHelpers) {
   const _FM3DVEC3_F32 a{2, 0, 0}, b{0, 3, 0};
   _FM3DVEC3_F32 n;
