@@ -1,6 +1,11 @@
 #include "rui/rui_controls.h"
 
 namespace {
+using Wide = __int128;
+
+// Sum of two coordinates, wrapped to 32 bits instead of overflowing.
+int32_t AddWrapped(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<int64_t>(a) + b); }
+
 bool PressedInside(TRUI_CustomUI* ui, const _RUI_MESSAGE* m) {
   _RUI_RECT r;
   return RUI_IsPointInRect(&m->pos, ui->GetRectInPanel(&r)) != 0;
@@ -143,8 +148,8 @@ unsigned TRUI_RadioGroup::SetColomns(unsigned c) {
 }
 
 uint32_t TRUI_RadioGroup::GetRows() const {
-  const uint32_t n = static_cast<uint32_t>(items.size());
-  return (n + colomns - 1) / colomns;
+  const uint64_t n = items.size();
+  return static_cast<uint32_t>((n + colomns - 1) / colomns);
 }
 
 _RUI_RECT* TRUI_RadioGroup::GetOffsetsRect(_RUI_RECT* r) const {
@@ -165,10 +170,10 @@ _RUI_RECT* TRUI_RadioGroup::GetAllItemsRect(_RUI_RECT* r) {
 }
 
 _RUI_RECT* TRUI_RadioGroup::Shift(_RUI_RECT* r, const _RUI_RECT& by) {
-  r->left += by.left;
-  r->right += by.left;
-  r->top += by.top;
-  r->bottom += by.top;
+  r->left = AddWrapped(r->left, by.left);
+  r->right = AddWrapped(r->right, by.left);
+  r->top = AddWrapped(r->top, by.top);
+  r->bottom = AddWrapped(r->bottom, by.top);
   return r;
 }
 
@@ -186,8 +191,9 @@ _RUI_RECT* TRUI_RadioGroup::GetItemRect(_RUI_RECT* r, unsigned i) {
   _RUI_RECT a;
   const uint32_t rows = GetRows();
   if (!GetAllItemsRect(&a) || rows == 0) return nullptr;
-  const int64_t W = a.right - a.left, H = a.bottom - a.top, c = colomns;
-  const int64_t col = i % colomns, row = i / colomns;
+  // Products of a pixel span and a column or row count can pass 64 bits.
+  const Wide W = Wide{a.right} - a.left, H = Wide{a.bottom} - a.top, c = colomns;
+  const Wide col = i % colomns, row = i / colomns;
   *r = {static_cast<int32_t>(a.left + W * col / c), static_cast<int32_t>(a.top + H * row / rows),
         static_cast<int32_t>(a.left + W * (col + 1) / c), static_cast<int32_t>(a.top + H * (row + 1) / rows)};
   return r;
@@ -207,10 +213,9 @@ int32_t TRUI_RadioGroup::GetItemIndexByXYInPanel(int x, int y) {
   _RUI_RECT a;
   if (!GetAllItemsRectInPanel(&a)) return -1;
   if (!(a.left < x && x < a.right && a.top < y && y < a.bottom)) return -1;
-  const int64_t c = colomns, rows = GetRows();
-  const int64_t k = (static_cast<int64_t>(x) - a.left) * c / (a.right - a.left) +
-                    c * ((static_cast<int64_t>(y) - a.top) * rows / (a.bottom - a.top));
-  return k < static_cast<int64_t>(items.size()) ? static_cast<int32_t>(k) : -1;
+  const Wide c = colomns, rows = GetRows();
+  const Wide k = (Wide{x} - a.left) * c / (Wide{a.right} - a.left) + c * ((Wide{y} - a.top) * rows / (Wide{a.bottom} - a.top));
+  return k < static_cast<Wide>(items.size()) ? static_cast<int32_t>(k) : -1;
 }
 
 void TRUI_RadioGroup::OnChange_Set(const _RUI_NOTIFYEVENT_STRUCT* e) { NotifyEvent_Struct_Set_Safe(&on_change, e); }
