@@ -361,8 +361,11 @@ TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
   const struct {
     uint32_t channels, mono;
   } masks[] = {{7, 0}, {5, 1}, {2, 0}, {6, 1}};
-  for (uint32_t normal_size : {32u, 64u}) {
-    const uint32_t w = 97, h = 41;
+  const struct {
+    uint32_t w, h, normal_size;
+  } scenes[] = {{97, 41, 32}, {97, 41, 64}, {1, 3, 32}, {2, 2, 32}, {4, 3, 64}, {8, 5, 32}};
+  for (const auto& sc : scenes) {
+    const uint32_t w = sc.w, h = sc.h, normal_size = sc.normal_size;
     Scene s(w, h, 1.0);
     T_ZTD2NRenderer& r = s.renderer();
     r.resolution = 5;
@@ -391,7 +394,7 @@ TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
             for (uint32_t y = 0; y < h; ++y)
               for (uint32_t x = 0; x < w; ++x) {
                 ASSERT_EQ(s.Pixel(x, y), ReferencePixel(r, s.camera(), x, y) & 0xFFFFFF)
-                    << "normal " << normal_size << " scale " << cam.scale << " mode " << mode << " filter "
+                    << "view " << w << "x" << h << " normal " << normal_size << " scale " << cam.scale << " mode " << mode << " filter "
                     << filter << " tiling " << tiling << " channels " << m.channels << " mono " << m.mono << " at "
                     << x << "," << y;
                 ++checked;
