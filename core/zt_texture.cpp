@@ -17,10 +17,13 @@ using namespace zt_detail;
 _ZTAPP_TEXTURE2D* ZTAppTexture2D_Create(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height,
                                         uint32_t format) {
   if (width == 0 || height == 0) return nullptr;
-  const uint64_t bytes = sizeof(_ZTAPP_TEXTURE2D) + static_cast<uint64_t>(width) * height *
-                                                        ZTAppTexture2D_FormatBytesPerPixel(format);
-  // byte_size is 32 bits: refuse what it cannot describe.
-  if (bytes > std::numeric_limits<uint32_t>::max()) return nullptr;
+  // byte_size is 32 bits: refuse what it cannot describe. The pixel count
+  // fits 64 bits, its product with the pixel size may not, so compare first.
+  const uint64_t pixel_count = static_cast<uint64_t>(width) * height;
+  const uint64_t bytes_per_pixel = ZTAppTexture2D_FormatBytesPerPixel(format);
+  const uint64_t room = std::numeric_limits<uint32_t>::max() - sizeof(_ZTAPP_TEXTURE2D);
+  if (bytes_per_pixel != 0 && pixel_count > room / bytes_per_pixel) return nullptr;
+  const uint64_t bytes = sizeof(_ZTAPP_TEXTURE2D) + pixel_count * bytes_per_pixel;
   auto* t = static_cast<_ZTAPP_TEXTURE2D*>(ZT_CAlloc(1, bytes));
   if (!t) return nullptr;
   t->byte_size = static_cast<uint32_t>(bytes);

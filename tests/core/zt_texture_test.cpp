@@ -47,6 +47,10 @@ TEST(ZtTexture, CreateSizesAndRefusals) {
   // 32768 x 32768 grey is 4 GiB of pixels: byte_size cannot hold it.
   EXPECT_EQ(ZTAppTexture2D_Create(&out, 32768, 32768, ZTAPP_TEXTURE2D_GRY_F32), nullptr);
   EXPECT_EQ(ZTAppTexture2D_Create(&out, 65536, 16384, ZTAPP_TEXTURE2D_RGB_F32), nullptr);
+  // Sizes whose 64-bit byte count wraps around to a small number.
+  EXPECT_EQ(ZTAppTexture2D_Create(&out, 0x80000000u, 0x80000000u, ZTAPP_TEXTURE2D_RGB_F32), nullptr);
+  EXPECT_EQ(ZTAppTexture2D_Create(&out, 1u << 28, 1u << 28, 0x101000), nullptr);
+  EXPECT_EQ(ZTAppTexture2D_Create(&out, 0xFFFFFFFFu, 0xFFFFFFFFu, ZTAPP_TEXTURE2D_GRY_F32), nullptr);
   EXPECT_EQ(out, reinterpret_cast<_ZTAPP_TEXTURE2D*>(0x1));
 
   const Tex t(ZTAppTexture2D_Create(&out, 3, 2, ZTAPP_TEXTURE2D_RGB_F32));
