@@ -77,7 +77,8 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
                                                 uint32_t count, uint32_t samples) {
   // Reading heights as floats and writing three floats per pixel is only
   // within the blocks for these two formats.
-  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_RGB_F32)
+  if (!source || !destination || source->format != ZTAPP_TEXTURE2D_GRY_F32 ||
+      destination->format != ZTAPP_TEXTURE2D_RGB_F32)
     return;
   const uint32_t g = samples == 0 ? 1 : std::min<uint32_t>(samples, 32);
   const uint32_t w = destination->width, h = destination->height;

@@ -135,6 +135,7 @@ TEST(ZtDepth2Normal, OtherFormatsAreRefusedUntouched) {
     __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(c.src, n.get(), 1.0f, 0.25f, 0, 16, 1);
     for (int i = 0; i < 48; ++i) ASSERT_EQ(p[i], -1.0f) << c.dst_format;
   }
+  __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(nullptr, nullptr, 1.0f, 0.25f, 0, 16, 1);
 }
 
 TEST(ZtDepth2Normal, VectorHelpers) {
