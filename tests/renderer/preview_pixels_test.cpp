@@ -394,9 +394,9 @@ TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
             for (uint32_t y = 0; y < h; ++y)
               for (uint32_t x = 0; x < w; ++x) {
                 ASSERT_EQ(s.Pixel(x, y), ReferencePixel(r, s.camera(), x, y) & 0xFFFFFF)
-                    << "view " << w << "x" << h << " normal " << normal_size << " scale " << cam.scale << " mode " << mode << " filter "
-                    << filter << " tiling " << tiling << " channels " << m.channels << " mono " << m.mono << " at "
-                    << x << "," << y;
+                    << "view " << w << "x" << h << " normal " << normal_size << " scale " << cam.scale
+                    << " mode " << mode << " filter " << filter << " tiling " << tiling << " channels "
+                    << m.channels << " mono " << m.mono << " at " << x << "," << y;
                 ++checked;
               }
           }
