@@ -103,9 +103,10 @@ template <class T> inline uint8_t IsInRange(T v, T b1, T b2) {
   if (b2 > b1) return (b1 <= v && v <= b2) ? 1 : 0;
   return (b2 <= v && v <= b1) ? 1 : 0;
 }
-// Guarded divisor: d itself unless |d| < EPS, then -EPS / +EPS by sign.
+// Guarded divisor: d itself unless |d| < EPS, then -EPS / +EPS by sign (+EPS
+// for zero). A NaN is not small: it stays NaN.
 template <class T> inline T Guard(T d) {
-  if (std::fabs(d) >= Prec<T>::EPS) return d;
+  if (!(std::fabs(d) < Prec<T>::EPS)) return d;
   return d < T(0) ? -Prec<T>::EPS : Prec<T>::EPS;
 }
 // Factor 1 / (len + EPS) that maps a vector of length len to unit length.

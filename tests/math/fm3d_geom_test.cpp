@@ -72,6 +72,19 @@ TEST(Fm3dGeom, LineSolveWithGuardedDivisor) {
   EXPECT_EQ(Bits(out), Bits(V3{1, 2, 3}));
   FM3DLine3_Get_XYZ_By_X_PP_f64(&out, &a, &a, 1);  // degenerate: finite
   EXPECT_TRUE(std::isfinite(out.x));
+  // The guard replaces tiny divisors only: a NaN divisor stays NaN.
+  const double nan = std::nan("");
+  const V2 nanD{nan, 1}, nanP1{nan, 6}, nanDy{1, nan};
+  EXPECT_TRUE(std::isnan(FM3DLine2_Get_Y_By_X_PD_f64(&p, &nanD, 2)));
+  EXPECT_TRUE(std::isnan(FM3DLine2_Get_Y_By_X_PP_f64(&p, &nanP1, 2)));
+  EXPECT_TRUE(std::isnan(FM3DLine2_Get_X_By_Y_PD_f64(&p, &nanDy, 4)));
+  const V3 nanD3{nan, 1, 1};
+  FM3DLine3_Get_XYZ_By_X_PD_f64(&out, &a, &nanD3, 1);
+  EXPECT_TRUE(std::isnan(out.y));
+  const _FM3DVEC2_F32 fp{1, 2}, fd{std::nanf(""), 1};
+  EXPECT_TRUE(std::isnan(FM3DLine2_Get_Y_By_X_PD_f32(&fp, &fd, 2)));
+  const V3 pp{1, 2, 5}, onPlane{0, 0, 1}, n{0, 0, 1}, nanAlong{nan, 0, 0};
+  EXPECT_TRUE(std::isnan(FM3DRay3IntersectPlaneDepth_f64(nullptr, &pp, &nanAlong, &onPlane, &n, 0)));
 }
 
 TEST(Fm3dGeom, LineIntersection) {
