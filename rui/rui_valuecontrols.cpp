@@ -25,13 +25,30 @@ bool AxisRule(float candidate, float min, float max, uint32_t n, uint32_t e, flo
 }
 
 // Signed pixel distance moved along the track since last_pos.
-int32_t AxisDelta(uint32_t orientation, const _RUI_POINT& now, const _RUI_POINT& last) {
+int64_t AxisDelta(uint32_t orientation, const _RUI_POINT& now, const _RUI_POINT& last) {
   switch (orientation) {
-    case RUI_TBO_TOPTOBOTTOM: return now.y - last.y;
-    case RUI_TBO_RIGHTTOLEFT: return last.x - now.x;
-    case RUI_TBO_BOTTOMTOTOP: return last.y - now.y;
-    default: return now.x - last.x;
+    case RUI_TBO_TOPTOBOTTOM: return int64_t{now.y} - last.y;
+    case RUI_TBO_RIGHTTOLEFT: return int64_t{last.x} - now.x;
+    case RUI_TBO_BOTTOMTOTOP: return int64_t{last.y} - now.y;
+    default: return int64_t{now.x} - last.x;
   }
+}
+
+// One axis of the drag scheme, shared by the track bar and the XY
+// controller. Pixel terms are 64-bit so that any position, size and area
+// offset stays exact before the conversion to float.
+//
+// Press: the value at `along` pixels from the start of a track whose usable
+// length is `usable` pixels, clamped to the range.
+float AxisPressValue(int64_t along, int64_t usable, float min, float max) {
+  return RUI_SetVal_InRange_Safe(
+      static_cast<float>(along) * (max - min) / (static_cast<float>(usable) + kEps) + min, min, max);
+}
+
+// Move: drag_value followed by `moved` pixels, clamped to the range.
+float AxisMoveValue(float drag_value, int64_t moved, int64_t usable, float min, float max) {
+  return RUI_SetVal_InRange_Safe(
+      drag_value + static_cast<float>(moved) * (max - min) / (static_cast<float>(usable) + kEps), min, max);
 }
 
 _RUI_VEC2D* CopyOut(_RUI_VEC2D* out, const _RUI_VEC2D& v) {
@@ -126,7 +143,7 @@ _RUI_NOTIFYEVENT_STRUCT* TRUI_TrackBar::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e)
 }
 
 int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
-  const int32_t a = static_cast<int32_t>(area_offset);
+  const int64_t a = area_offset;
   switch (m->kind) {
     case RUI_MSG_LBUTTONDOWN: {
       if (m->keys & RUI_KEY_CTRL) {
@@ -134,16 +151,14 @@ int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
       } else {
         _RUI_RECT r;
         GetRectInPanel(&r);
-        int32_t pos, len;
+        int64_t pos, len;
         switch (orientation) {
-          case RUI_TBO_TOPTOBOTTOM: pos = m->pos.y - r.top; len = r.bottom - r.top; break;
-          case RUI_TBO_RIGHTTOLEFT: pos = r.right - m->pos.x; len = r.right - r.left; break;
-          case RUI_TBO_BOTTOMTOTOP: pos = r.bottom - m->pos.y; len = r.bottom - r.top; break;
-          default: pos = m->pos.x - r.left; len = r.right - r.left; break;
+          case RUI_TBO_TOPTOBOTTOM: pos = int64_t{m->pos.y} - r.top; len = int64_t{r.bottom} - r.top; break;
+          case RUI_TBO_RIGHTTOLEFT: pos = int64_t{r.right} - m->pos.x; len = int64_t{r.right} - r.left; break;
+          case RUI_TBO_BOTTOMTOTOP: pos = int64_t{r.bottom} - m->pos.y; len = int64_t{r.bottom} - r.top; break;
+          default: pos = int64_t{m->pos.x} - r.left; len = int64_t{r.right} - r.left; break;
         }
-        const float usable = static_cast<float>(len - 2 * a);
-        const float v = static_cast<float>(pos - a) * (max - min) / (usable + kEps) + min;
-        drag_value = RUI_SetVal_InRange_Safe(v, min, max);
+        drag_value = AxisPressValue(pos - a, len - 2 * a, min, max);
         SetVal(drag_value);
       }
       dragging = 1;
@@ -158,10 +173,8 @@ int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
       break;
     case RUI_MSG_MOUSEMOVE:
       if (dragging) {
-        const int32_t d = AxisDelta(orientation, m->pos, last_pos);
         const int64_t len = (orientation & 1) ? GetHeight() : GetWidth();
-        const float usable = static_cast<float>(len - 2 * a);
-        drag_value = RUI_SetVal_InRange_Safe(drag_value + static_cast<float>(d) * (max - min) / (usable + kEps), min, max);
+        drag_value = AxisMoveValue(drag_value, AxisDelta(orientation, m->pos, last_pos), len - 2 * a, min, max);
         SetVal(drag_value);
         last_pos = m->pos;
       }
@@ -285,7 +298,7 @@ _RUI_NOTIFYEVENT_STRUCT* TRUI_XYController::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT
 }
 
 int32_t TRUI_XYController::__ProcMessage(const _RUI_MESSAGE* m) {
-  const int32_t a = static_cast<int32_t>(area_offset);
+  const int64_t a = area_offset;
   switch (m->kind) {
     case RUI_MSG_LBUTTONDOWN:
       if (m->keys & RUI_KEY_CTRL) {
@@ -293,12 +306,8 @@ int32_t TRUI_XYController::__ProcMessage(const _RUI_MESSAGE* m) {
       } else {
         _RUI_RECT r;
         GetRectInPanel(&r);
-        const float ux = static_cast<float>(r.right - r.left - 2 * a);
-        const float uy = static_cast<float>(r.bottom - r.top - 2 * a);
-        drag_value.x = RUI_SetVal_InRange_Safe(
-            (max.x - min.x) * static_cast<float>(m->pos.x - a - r.left) / (ux + kEps) + min.x, min.x, max.x);
-        drag_value.y = RUI_SetVal_InRange_Safe(
-            (max.y - min.y) * static_cast<float>(m->pos.y - a - r.top) / (uy + kEps) + min.y, min.y, max.y);
+        drag_value.x = AxisPressValue(int64_t{m->pos.x} - a - r.left, int64_t{r.right} - r.left - 2 * a, min.x, max.x);
+        drag_value.y = AxisPressValue(int64_t{m->pos.y} - a - r.top, int64_t{r.bottom} - r.top - 2 * a, min.y, max.y);
         SetVal(drag_value.x, drag_value.y, nullptr);
       }
       dragging = 1;
@@ -312,12 +321,9 @@ int32_t TRUI_XYController::__ProcMessage(const _RUI_MESSAGE* m) {
       break;
     case RUI_MSG_MOUSEMOVE:
       if (dragging) {
-        const float ux = static_cast<float>(static_cast<int64_t>(GetWidth()) - 2 * a);
-        const float uy = static_cast<float>(static_cast<int64_t>(GetHeight()) - 2 * a);
-        drag_value.x = RUI_SetVal_InRange_Safe(
-            drag_value.x + (max.x - min.x) * static_cast<float>(m->pos.x - last_pos.x) / (ux + kEps), min.x, max.x);
-        drag_value.y = RUI_SetVal_InRange_Safe(
-            drag_value.y + (max.y - min.y) * static_cast<float>(m->pos.y - last_pos.y) / (uy + kEps), min.y, max.y);
+        const int64_t w = GetWidth(), h = GetHeight();
+        drag_value.x = AxisMoveValue(drag_value.x, int64_t{m->pos.x} - last_pos.x, w - 2 * a, min.x, max.x);
+        drag_value.y = AxisMoveValue(drag_value.y, int64_t{m->pos.y} - last_pos.y, h - 2 * a, min.y, max.y);
         SetVal(drag_value.x, drag_value.y, nullptr);
         last_pos = m->pos;
       }
