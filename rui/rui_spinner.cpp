@@ -224,7 +224,7 @@ int32_t TRUI_Spinner::__ProcMessage(const _RUI_MESSAGE* m) {
       const int64_t step = __Get_RealTime_IncStep();
       _RUI_RECT r;
       GetRectInPanel(&r);
-      const bool upper = m->pos.y - r.top < static_cast<int32_t>(GetHeight() / 2);
+      const bool upper = int64_t{m->pos.y} - r.top < int64_t{GetHeight() / 2};
       value_units = WrapOrClamp(Saturate(static_cast<__int128>(value_units) + (upper ? step : -static_cast<__int128>(step))));
       __Update_fValue();
       break;
@@ -237,7 +237,7 @@ int32_t TRUI_Spinner::__ProcMessage(const _RUI_MESSAGE* m) {
       }
       _RUI_POINT p;
       input->GetCursorPos(&p);
-      drag_pixels += p.y - last_cursor.y;
+      drag_pixels += int64_t{p.y} - last_cursor.y;
       last_cursor = p;
       // Hold the pointer near the anchor so the drag is not limited by the
       // screen edge; the accumulated movement keeps growing.
@@ -282,7 +282,7 @@ void TRUI_Spinner::__UpDownOnMouseDown(TRUI_Control* sender, int x, int y) {
   input->GetCursorPos(&a);
   drag_start_units = value_units;
   const int64_t step = __Get_RealTime_IncStep();
-  const bool upper = y < static_cast<int32_t>(GetHeight() / 2);
+  const bool upper = y < int64_t{GetHeight() / 2};
   value_units = WrapOrClamp(Saturate(static_cast<__int128>(value_units) + (upper ? step : -static_cast<__int128>(step))));
   __Update_fValue();
   if (input->KeyIsDown_RButton()) {
@@ -301,7 +301,7 @@ void TRUI_Spinner::__UpDownOnMouseDown(TRUI_Control* sender, int x, int y) {
     const bool warped = std::abs(static_cast<int64_t>(p.y) - a.y) >= 3;
     if (warped) input->SetCursorPos(a.x, a.y);
     if (p.y != previous) {
-      const int64_t moved = count + (p.y - previous);
+      const int64_t moved = count + (int64_t{p.y} - previous);
       const __int128 target =
           static_cast<__int128>(drag_start_units) - static_cast<__int128>(DragSteps(moved)) * __Get_RealTime_IncStep();
       if (__Set_iValue(Saturate(target))) count = moved;
