@@ -431,6 +431,10 @@ uint8_t TriangleCore(const V* pp, const V* pd, const V* pt0, const V* pt1, const
   const auto qv = CrossA(tv, e1);
   const T v = DotA(d, qv) * inv;
   if (v < T(0) || u + v > T(1)) return 0;
+  if constexpr (Kind != TriRay) {
+    // Lines and segments need weights inside the triangle; NaN ones are not.
+    if (!(u >= T(0) && v >= T(0) && u + v <= T(1) && u <= T(1))) return 0;
+  }
   if constexpr (Kind == TriLine) return 1;
   const T t = DotA(e2, qv) * inv;
   if constexpr (Kind == TriRay) return t > eps ? 1 : 0;

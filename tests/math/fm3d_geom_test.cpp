@@ -318,6 +318,30 @@ TEST(Fm3dGeom, RayAndLineAgainstTriangle) {
   EXPECT_EQ(FM3DRay3IntersectTrianglePD_f32(&fp, &fd, &f0, &f1, &f2), 1);
 }
 
+// A NaN anywhere in the line makes its barycentric weights NaN: no hit, for
+// rays, lines and segments alike.
+TEST(Fm3dGeom, NaNLinesMissTriangles) {
+  const double nan = std::nan("");
+  const V3 t0{0, 0, 0}, t1{1, 0, 0}, t2{0, 1, 0};
+  const V3 p{0.2, 0.2, 1}, d{0, 0, -1}, below{0.2, 0.2, -1};
+  const V3 nanDir{nan, 0, -1}, nanPoint{nan, 0.2, 1};
+  // Point and direction forms.
+  const V3* pd[][2] = {{&p, &nanDir}, {&nanPoint, &d}};
+  for (const auto& c : pd) {
+    EXPECT_EQ(FM3DRay3IntersectTrianglePD_f64(c[0], c[1], &t0, &t1, &t2), 0);
+    EXPECT_EQ(FM3DLine3IntersectTrianglePD_f64(c[0], c[1], &t0, &t1, &t2), 0);
+  }
+  // Two-point forms, the NaN at either end.
+  const V3* pp[][2] = {{&nanPoint, &below}, {&p, &nanPoint}};
+  for (const auto& c : pp) {
+    EXPECT_EQ(FM3DLine3IntersectTrianglePP_f64(c[0], c[1], &t0, &t1, &t2), 0);
+    EXPECT_EQ(FM3DLine3SegmentIntersectTriangle_f64(c[0], c[1], &t0, &t1, &t2), 0);
+  }
+  const float nf = std::nanf("");
+  const _FM3DVEC3_F32 f0{0, 0, 0}, f1{1, 0, 0}, f2{0, 1, 0}, fp{0.2f, 0.2f, 1}, fd{nf, 0, -1};
+  EXPECT_EQ(FM3DLine3IntersectTrianglePD_f32(&fp, &fd, &f0, &f1, &f2), 0);
+}
+
 TEST(Fm3dGeom, PlanesAndSphere) {
   const V3 p{1, 2, 5}, q{0, 0, 1}, n{0, 0, 2};
   EXPECT_EQ(FM3DVec3HeightFromPlane_f64(&p, &q, &n, 0), 8);
