@@ -115,6 +115,59 @@ TEST(ZtDepth2Normal, PixelsStayInTheirRange) {
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(nullptr, flat.get(), 1, 1, 1), -1);
 }
 
+// The normal at (u, v) by the written steps: nine bilinear heights, vectors
+// (du, -dv, dh), eight face normals around the ring, pairwise sums, y negated.
+_FM3DVEC3_F32 ReferenceNormal(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
+  const float off[9][2] = {{-r, -r}, {0, -r}, {r, -r}, {-r, 0}, {r, 0}, {-r, r}, {0, r}, {r, r}, {0, 0}};
+  float h[9];
+  for (int i = 0; i < 9; ++i) h[i] = k * __ZTAppTexture2D_Tex2D_Gry_f32__(src, u + off[i][0], v + off[i][1]);
+  _FM3DVEC3_F32 vec[8];
+  for (int i = 0; i < 8; ++i) vec[i] = {off[i][0], -off[i][1], h[i] - h[8]};
+  const int ring[8] = {1, 0, 3, 5, 6, 7, 4, 2};  // (0,-r) (-r,-r) (-r,0) (-r,+r) (0,+r) (+r,+r) (+r,0) (+r,-r)
+  _FM3DVEC3_F32 n[8], a, b, s, t, out;
+  for (int i = 0; i < 8; ++i) __Vec3GetTriangleNormal_f32(&n[i], &vec[ring[i]], &vec[ring[(i + 1) % 8]]);
+  FM3DVec3Add_f32(&s, FM3DVec3Add_f32(&a, &n[0], &n[1]), FM3DVec3Add_f32(&b, &n[2], &n[3]));
+  FM3DVec3Add_f32(&t, FM3DVec3Add_f32(&a, &n[4], &n[5]), FM3DVec3Add_f32(&b, &n[6], &n[7]));
+  FM3DVec3Normalize_f32(&out, FM3DVec3Add_f32(&out, &s, &t));
+  out.y = -out.y;
+  return out;
+}
+
+TEST(ZtDepth2Normal, FollowsTheWrittenSteps) {
+  const Tex bumps = HeightField(13, 11, [](uint32_t x, uint32_t y) {
+    return std::sin(x * 0.7f + 0.3f) * std::cos(y * 1.1f) + 0.01f * float(x * y % 7);
+  });
+  const struct { uint32_t w, h; float radius; uint32_t g; } cases[] = {
+      {16, 16, 7.4297e-5f, 1}, {37, 29, 0.01f, 1}, {5, 3, 0.3f, 1}, {7, 9, 0.05f, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    const Tex n = Normals(bumps, c.w, c.h, 0.7f, c.radius, c.g);
+    const float inv_w = 1.0f / float(c.w), inv_h = 1.0f / float(c.h);
+    for (uint32_t y = 0; y < c.h; ++y)
+      for (uint32_t x = 0; x < c.w; ++x) {
+        _FM3DVEC3_F32 e{0, 0, 0};
+        if (c.g == 1) {
+          e = ReferenceNormal(bumps.get(), 0.7f, c.radius, x * inv_w + 0.5f / float(c.w),
+                              y * inv_h + 0.5f / float(c.h));
+        } else {
+          for (uint32_t b = 0; b < c.g; ++b)
+            for (uint32_t a = 0; a < c.g; ++a) {
+              const _FM3DVEC3_F32 q = ReferenceNormal(
+                  bumps.get(), 0.7f, c.radius, x * inv_w + (a + 0.5f) / float(c.g * c.w),
+                  y * inv_h + (b + 0.5f) / float(c.g * c.h));
+              FM3DVec3Add_f32(&e, &e, &q);
+            }
+          FM3DVec3Normalize_f32(&e, &e);
+        }
+        const float expect[3] = {e.x * 0.5f + 0.5f, e.y * 0.5f + 0.5f, e.z * 0.5f + 0.5f};
+        for (int ch = 0; ch < 3; ++ch) {
+          if (c.g == 1) ASSERT_EQ(Px(n, x, y)[ch], expect[ch]) << x << "," << y;
+          else ASSERT_NEAR(Px(n, x, y)[ch], expect[ch], 1e-6f) << x << "," << y;
+        }
+      }
+  }
+}
+
 TEST(ZtDepth2Normal, OtherFormatsAreRefusedUntouched) {
   // Blocks big enough for the conversion's own formats, relabelled, so a
   // missing check shows as changed pixels rather than a heap overrun.
