@@ -122,6 +122,25 @@ auto PackedRows(uint8_t* base, size_t stride) {
   return [=](uint32_t y) { return base + size_t(y) * stride; };
 }
 
+// Writes a float texture (RGB or grey) as B, G, R, X rows (top row first,
+// X = 0): channels clamped and truncated to bytes pixel by pixel, grey in all
+// three channels.
+void FloatToRows(const _ZTAPP_TEXTURE2D* texture, uint8_t* rows) {
+  const uint32_t w = texture->width, h = texture->height;
+  const uint32_t channels = texture->format == ZTAPP_TEXTURE2D_RGB_F32 ? 3 : 1;
+  const auto* px = reinterpret_cast<const float*>(texture->pixels);
+  for (uint32_t i = 0; i < h; ++i) {
+    uint8_t* out = rows + size_t(h - 1 - i) * w * 4;
+    const float* in = px + size_t(i) * w * channels;
+    for (uint32_t x = 0; x < w; ++x, in += channels, out += 4) {
+      out[0] = ZT_Clr_X_F32_to_X_U8(in[channels - 1]);
+      out[1] = ZT_Clr_X_F32_to_X_U8(in[channels / 2]);
+      out[2] = ZT_Clr_X_F32_to_X_U8(in[0]);
+      out[3] = 0;
+    }
+  }
+}
+
 // Receives the decoder's rows: float pictures straight into an RGB_F32
 // texture, bottom row first; 8-bit pictures into a B, G, R, X buffer like the
 // drawing surface's, copied into an RGB_U8 texture afterwards.
@@ -193,14 +212,16 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
   const uint32_t w = texture->width, h = texture->height;
   if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
     throw PictureError("cannot write " + path + ": picture too large");
-  // Float channels are clamped and truncated to bytes by the resampling render
-  // at the same size, which reproduces every pixel exactly.
-  Texture bytes(ZTAppTexture2D_CreateRender(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8, texture));
-  if (!bytes) throw PictureError("cannot write " + path + ": picture too large for memory");
-  Block rows(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * h * 4)));
+  // Each pixel converted on its own (the same-size resampling render would
+  // blend in a little of its neighbours where 1 / size is not exact).
+  Block rows(static_cast<uint8_t*>(ZT_CAlloc(1, uint64_t(w) * h * 4)));
   if (!rows) throw PictureError("cannot write " + path + ": picture too large for memory");
-  CopyFlipped(bytes.get(), PackedRows(rows.get(), size_t(w) * 4), 1);
-  bytes.reset();
+  if (texture->format == ZTAPP_TEXTURE2D_RGB_U8) {
+    // Writing rows only reads the texture.
+    CopyFlipped(const_cast<_ZTAPP_TEXTURE2D*>(texture), PackedRows(rows.get(), size_t(w) * 4), 1);
+  } else if (texture->format == ZTAPP_TEXTURE2D_RGB_F32 || texture->format == ZTAPP_TEXTURE2D_GRY_F32) {
+    FloatToRows(texture, rows.get());
+  }
   kestrum::codecs::WritePicture(path, info.format, {rows.get(), w, h, size_t(w) * 4});
   return 0;
 }

@@ -178,6 +178,28 @@ TEST_F(ImageIO, FloatTexturesSaveAsClampedBytes) {
   EXPECT_EQ(std::memcmp(Load(File("g.bmp"))->pixels, mid, 3), 0);
 }
 
+// Every pixel is converted on its own, whatever the texture's size: a flat
+// normal beside steep ones still saves as (127, 127, 255), with no blend of
+// its neighbours tipping a channel over a byte step.
+TEST_F(ImageIO, FloatPixelsConvertOnTheirOwnAtAnySize) {
+  const uint32_t w = 7, h = 99;
+  Texture t(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_F32));
+  float* px = reinterpret_cast<float*>(t->pixels);
+  const float flat[3] = {0.5f, 0.5f, 1.0f}, steep[3] = {1.0f, 1.0f, 0.0f};
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) std::memcpy(px + (size_t(y) * w + x) * 3, (x + y) % 2 ? steep : flat, 12);
+  for (const char* name : {"c.png", "c.bmp"}) {
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t.get(), Wide(File(name)).c_str()), 0);
+    const Texture back = Load(File(name));
+    ASSERT_EQ(back->byte_size, 16 + w * h * 3);
+    int wrong = 0;
+    for (size_t i = 0; i < size_t(w) * h * 3; ++i) wrong += back->pixels[i] != ZT_Clr_X_F32_to_X_U8(px[i]);
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_EQ(back->pixels[0], 127);
+    EXPECT_EQ(back->pixels[2], 255);
+  }
+}
+
 // The generated 64 x 48 height field: h at file row y (0 = top) and column x.
 double Height(uint32_t x, uint32_t y) {
   return 1.5 - 1.75 * y / 47 + 0.2 * std::exp(-((x - 40.0) * (x - 40.0) + (y - 12.0) * (y - 12.0)) / 40);
