@@ -143,9 +143,31 @@ expect_pix "$T/preview.png" 3 597 "64 64 64" 0 "background dark grey"
 expect_pix "$T/preview.png" 150 300 "255 255 255" 2 "height panel: white hemisphere top"
 expect_pix "$T/preview.png" 450 300 "127 127 255" 2 "normal panel: flat top"
 expect_pix "$T/preview.png" 750 300 "204 165 10" 2 "material panel: gold"
+# Fit To Screen: the picture spans 1/1.3 of a panel's smaller side, centred in
+# the middle panel; the other panels repeat the middle one's view. In the side-by-
+# side view of 900 x 600 a panel is 300 wide: the picture is 600 / 2.6 = 230.8
+# pixels, panel columns 35 .. 265 and rows 185 .. 415; its corners are black
+# (height), flat (normal) and gold (material).
+for e in "34 190 64 64 64" "35 190 0 0 0" "265 190 0 0 0" "266 190 64 64 64" "35 184 64 64 64" \
+  "35 185 0 0 0" "35 415 0 0 0" "35 416 64 64 64" "334 190 64 64 64" "335 190 127 127 255" \
+  "634 190 64 64 64" "635 190 204 165 10" "865 190 204 165 10" "866 190 64 64 64"; do
+  set -- $e
+  expect_pix "$T/preview.png" "$1" "$2" "$3 $4 $5" 0 "fitted side-by-side view at ($1, $2)"
+done
 run 0 "preview, height only" -- --preview-out "$T/height.png" --mode height
 expect_pix "$T/height.png" 450 300 "255 255 255" 2 "one centred picture: hemisphere top"
 expect_pix "$T/height.png" 100 300 "64 64 64" 0 "fitted to 1/1.3 of the height: background beside it"
+# One view of 900 x 600: the picture is 600 / 1.3 = 461.5 pixels, columns
+# 220 .. 680, rows 70 .. 530. A tall view of 300 x 900 fits the width instead.
+for e in "219 70 64" "220 70 0" "680 70 0" "681 70 64" "220 69 64" "220 530 0" "220 531 64"; do
+  set -- $e
+  expect_pix "$T/height.png" "$1" "$2" "$3 $3 $3" 0 "fitted single view at ($1, $2)"
+done
+run 0 "preview, tall view" -- --preview-out "$T/tall.png" --mode height --view 300x900
+for e in "34 340 64" "35 340 0" "265 340 0" "266 340 64" "40 334 64" "40 335 0" "40 565 0" "40 566 64"; do
+  set -- $e
+  expect_pix "$T/tall.png" "$1" "$2" "$3 $3 $3" 0 "fitted tall view at ($1, $2)"
+done
 run 0 "preview, material red channel" -- --preview-out "$T/red.png" --mode material --channels r --view 400x400
 [ "$(size "$T/red.png")" = "400x400" ] && pass "preview 400 x 400" || fail "size $(size "$T/red.png")"
 expect_pix "$T/red.png" 200 200 "204 0 0" 2 "red channel of the gold top"
