@@ -81,7 +81,15 @@ int64_t TRUI_Spinner::__Get_i_from_f(double x) const { return RoundUnits(x / fra
 void TRUI_Spinner::__Update_fValue() {
   ValueRule(static_cast<double>(value_units) * frac_multi);
   RUI_Fire(on_change, this);
-  edit_text = RUI_i64FloatToWString(value_units, static_cast<int>(frac_digits));
+  edit_text = RUI_i64FloatToWString(TextUnits(), static_cast<int>(frac_digits));
+}
+
+int64_t TRUI_Spinner::TextUnits() const {
+  // Text steps (10^-frac_digits) per unit: 1 with the standard unit, where
+  // the count is shown as it stands.
+  const double per_unit = frac_multi * std::pow(10.0, static_cast<double>(frac_digits));
+  if (per_unit == 1.0) return value_units;
+  return RoundUnits(static_cast<double>(value_units) * per_unit);
 }
 
 void TRUI_Spinner::__Set_fValue(double v) {

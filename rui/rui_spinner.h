@@ -9,8 +9,10 @@
 // right button sets zero or, during a drag, cancels it. The value is held
 // as a 64-bit count of a small unit (frac_multi) so that steps never
 // accumulate rounding error, and shown as fixed-point text with five
-// decimals. With loop range on, values wrap around instead of stopping at
-// the bounds (equal bounds: the value is the bound).
+// decimals (with a unit other than 1e-5 the text shows the value rounded to
+// five decimals, so that it reads back to the same value). With loop range
+// on, values wrap around instead of stopping at the bounds (equal bounds:
+// the value is the bound).
 //
 // Ownership: the input device is not owned and must outlive the spinner;
 // the event record is copied.
@@ -105,6 +107,9 @@ class TRUI_Spinner : public TRUI_CustomUI {
 
  private:
   int64_t WrapOrClamp(int64_t u) const;
+  // value_units as a count of the text's last decimal, so that edit_text
+  // shows the value (and reads back to it) whatever the unit.
+  int64_t TextUnits() const;
   void ValueRule(double v);
   // Value rule on v, event, refresh, and the result becomes the restore
   // value; ends any press.

@@ -136,3 +136,29 @@ TEST(RuiReviewControls, SpinnerWithPointerJumpsAcrossTheWholeRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a unit other than 1e-5 the text still shows the value with five
+// decimals, so reading it back (leaving the edit box) keeps the value.
+TEST(RuiReviewSpinner, TextFollowsTheValueInAnyUnit) {
+  struct Case { double unit, value; const wchar_t* text; int64_t units; };
+  for (Case c : {Case{1e-5, 0.00525, L"0.00525", 525}, Case{0.001, 0.005, L"0.00500", 5},
+                 Case{0.001, -0.007, L"-0.00700", -7}, Case{0.5, 3.5, L"3.50000", 7},
+                 Case{1e-7, 0.0012345, L"0.00123", 12345}}) {
+    TRUI_Spinner sp(nullptr);
+    sp.SetFracMulti(c.unit);
+    sp.SetMin(-10.0);
+    sp.SetMax(10.0);
+    sp.SetVal(c.value);
+    EXPECT_EQ(sp.value_units, c.units) << c.unit;
+    EXPECT_EQ(sp.GetEditText(), c.text) << c.unit;
+    if (c.unit >= 1e-5) {
+      sp.__EditOnExit(nullptr);
+      EXPECT_EQ(sp.value_units, c.units) << c.unit;
+      EXPECT_EQ(sp.GetEditText(), c.text) << c.unit;
+    }
+  }
+}
+
+}  // namespace
