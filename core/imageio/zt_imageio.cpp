@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/zt_text.h"
 #include "platform/codecs/kc_codecs.h"
 #include "viewport/wgdi_bitmap.h"
 
@@ -50,36 +51,6 @@ NameInfo JudgeName(const wchar_t* name) {
   return info;
 }
 
-// UTF-32 (or UTF-16 where wchar_t is 16 bits) to UTF-8; unpaired surrogates
-// and values beyond U+10FFFF become U+FFFD.
-std::string ToUtf8(const wchar_t* s, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = uint32_t(s[i]);
-    if constexpr (sizeof(wchar_t) == 2) {
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && uint32_t(s[i + 1]) >= 0xDC00 && uint32_t(s[i + 1]) < 0xE000)
-        c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[++i]) - 0xDC00);
-    }
-    if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 struct FreeBlock {
   void operator()(void* p) const { ZT_MFree(p); }
@@ -192,7 +163,7 @@ class TextureSink final : public kestrum::codecs::PictureSink {
 int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name) {
   const NameInfo info = JudgeName(name);
   if (!info.ok) return -1;
-  const std::string path = ToUtf8(name, info.length);
+  const std::string path = ZT_WideToUtf8(name, info.length);
   TextureSink sink(path);
   kestrum::codecs::ReadPicture(path, info.format, sink);
   _ZTAPP_TEXTURE2D* texture = sink.Finish();
@@ -208,7 +179,7 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
   if (!texture) return -1;
   const NameInfo info = JudgeName(name);
   if (!info.ok || info.format == FileFormat::Tiff) return -1;
-  const std::string path = ToUtf8(name, info.length);
+  const std::string path = ZT_WideToUtf8(name, info.length);
   const uint32_t w = texture->width, h = texture->height;
   if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
     throw PictureError("cannot write " + path + ": picture too large");
