@@ -7,12 +7,13 @@ namespace {
 
 constexpr float kEps = RUI_RANGE_EPSILON;
 
-// Truncation toward zero to a signed 32-bit step index, saturating instead
-// of overflowing for positions far outside the range.
-int32_t TruncSteps(float x) {
-  if (!(x > -2147483648.0f)) return x != x ? 0 : INT32_MIN;
-  if (x >= 2147483648.0f) return INT32_MAX;
-  return static_cast<int32_t>(x);
+// Truncation toward zero to a step index. 64 bits hold every index of a
+// 32-bit step count (edge mode reaches n itself); values far outside the
+// range saturate instead of overflowing.
+int64_t TruncSteps(float x) {
+  if (!(x > -9.2233720368547758e18f)) return x != x ? 0 : INT64_MIN;
+  if (x >= 9.2233720368547758e18f) return INT64_MAX;
+  return static_cast<int64_t>(x);
 }
 
 // One axis of the value rule: the snapped and clamped candidate; true when
@@ -64,11 +65,11 @@ float RUI_SnapValue(float v, float min, float max, uint32_t n, uint32_t e) {
   if (t != t) return v;
   const float fn = static_cast<float>(n);
   if (e != 0) {
-    const int32_t k = TruncSteps(t * fn + 0.5f);
+    const int64_t k = TruncSteps(t * fn + 0.5f);
     return min + ((max - min) * static_cast<float>(k)) / fn;
   }
-  int32_t k = TruncSteps(t * fn);
-  if (k == static_cast<int64_t>(n)) k = static_cast<int32_t>(n - 1);
+  int64_t k = TruncSteps(t * fn);
+  if (k == static_cast<int64_t>(n)) k = static_cast<int64_t>(n) - 1;
   return min + ((max - min) * (static_cast<float>(k) + 0.5f)) / fn;
 }
 

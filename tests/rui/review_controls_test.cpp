@@ -162,3 +162,22 @@ TEST(RuiReviewSpinner, TextFollowsTheValueInAnyUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Step counts past 2^31 snap like any other: the step index is not cut
+// to 32 bits.
+TEST(RuiReviewSnap, HugeStepCounts) {
+  struct Case { float v; uint32_t n, edge; float want; };
+  for (Case c : {Case{1.0f, UINT_MAX, 1, 1.0f}, Case{0.75f, UINT_MAX, 1, 0.75f}, Case{1.0f, 0x80000000u, 1, 1.0f},
+                 Case{0.25f, 0x80000001u, 1, 0.25f}, Case{1.0f, UINT_MAX, 0, 1.0f}, Case{0.75f, 0xC0000000u, 0, 0.75f}}) {
+    EXPECT_FLOAT_EQ(RUI_SnapValue(c.v, 0.0f, 1.0f, c.n, c.edge), c.want) << c.v << " n=" << c.n << " edge=" << c.edge;
+    TRUI_TrackBar tb;
+    tb.SetSnapToEdge(c.edge);
+    tb.SetSnapCount(c.n);
+    tb.SetVal(c.v);
+    EXPECT_FLOAT_EQ(tb.GetVal(), c.want) << c.v << " n=" << c.n;
+  }
+}
+
+}  // namespace
