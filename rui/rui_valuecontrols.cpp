@@ -52,6 +52,45 @@ float AxisMoveValue(float drag_value, int64_t moved, int64_t usable, float min, 
       drag_value + static_cast<float>(moved) * (max - min) / (static_cast<float>(usable) + kEps), min, max);
 }
 
+// The drag scheme both controls share: a left press jumps to the pointer
+// (`jump`), or with Ctrl starts from the current value, and begins a drag;
+// moves during the drag are relative (`move`, before last_pos advances); the
+// left release ends it; a middle press restores the default (`reset`) unless
+// a drag runs. Everything else is ignored.
+template <class Control, class Jump, class Move, class Reset>
+void RunDragScheme(Control& c, const _RUI_MESSAGE* m, Jump jump, Move move, Reset reset) {
+  switch (m->kind) {
+    case RUI_MSG_LBUTTONDOWN:
+      if (m->keys & RUI_KEY_CTRL) {
+        c.drag_value = c.val;
+      } else {
+        jump();
+      }
+      c.dragging = 1;
+      c.last_pos = m->pos;
+      break;
+    case RUI_MSG_MBUTTONDOWN:
+      if (!c.dragging) reset();
+      break;
+    case RUI_MSG_LBUTTONUP:
+      c.dragging = 0;
+      break;
+    case RUI_MSG_MOUSEMOVE:
+      if (c.dragging) {
+        move();
+        c.last_pos = m->pos;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+_RUI_NOTIFYEVENT_STRUCT* EventOut(_RUI_NOTIFYEVENT_STRUCT* dst, const _RUI_NOTIFYEVENT_STRUCT& src) {
+  *dst = src;
+  return dst;
+}
+
 _RUI_VEC2D* CopyOut(_RUI_VEC2D* out, const _RUI_VEC2D& v) {
   if (out) *out = v;
   return out;
@@ -138,18 +177,13 @@ _RUI_TRACKBAR_ORIENT TRUI_TrackBar::SetOrientation(_RUI_TRACKBAR_ORIENT o) {
 
 void TRUI_TrackBar::OnChange_Set(const _RUI_NOTIFYEVENT_STRUCT* e) { NotifyEvent_Struct_Set_Safe(&on_change, e); }
 
-_RUI_NOTIFYEVENT_STRUCT* TRUI_TrackBar::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const {
-  *e = on_change;
-  return e;
-}
+_RUI_NOTIFYEVENT_STRUCT* TRUI_TrackBar::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const { return EventOut(e, on_change); }
 
 int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
   const int64_t a = area_offset;
-  switch (m->kind) {
-    case RUI_MSG_LBUTTONDOWN: {
-      if (m->keys & RUI_KEY_CTRL) {
-        drag_value = val;
-      } else {
+  RunDragScheme(
+      *this, m,
+      [&] {
         _RUI_RECT r;
         GetRectInPanel(&r);
         int64_t pos, len;
@@ -161,28 +195,13 @@ int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
         }
         drag_value = AxisPressValue(pos - a, len - 2 * a, min, max);
         SetVal(drag_value);
-      }
-      dragging = 1;
-      last_pos = m->pos;
-      break;
-    }
-    case RUI_MSG_MBUTTONDOWN:
-      if (!dragging) ResetDefault();
-      break;
-    case RUI_MSG_LBUTTONUP:
-      dragging = 0;
-      break;
-    case RUI_MSG_MOUSEMOVE:
-      if (dragging) {
+      },
+      [&] {
         const int64_t len = (orientation & 1) ? GetHeight() : GetWidth();
         drag_value = AxisMoveValue(drag_value, AxisDelta(orientation, m->pos, last_pos), len - 2 * a, min, max);
         SetVal(drag_value);
-        last_pos = m->pos;
-      }
-      break;
-    default:
-      break;
-  }
+      },
+      [&] { ResetDefault(); });
   return 0;
 }
 
@@ -293,44 +312,25 @@ unsigned TRUI_XYController::SetSnapToEdge_Y(unsigned e) {
 
 void TRUI_XYController::OnChange_Set(const _RUI_NOTIFYEVENT_STRUCT* e) { NotifyEvent_Struct_Set_Safe(&on_change, e); }
 
-_RUI_NOTIFYEVENT_STRUCT* TRUI_XYController::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const {
-  *e = on_change;
-  return e;
-}
+_RUI_NOTIFYEVENT_STRUCT* TRUI_XYController::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const { return EventOut(e, on_change); }
 
 int32_t TRUI_XYController::__ProcMessage(const _RUI_MESSAGE* m) {
   const int64_t a = area_offset;
-  switch (m->kind) {
-    case RUI_MSG_LBUTTONDOWN:
-      if (m->keys & RUI_KEY_CTRL) {
-        drag_value = val;
-      } else {
+  RunDragScheme(
+      *this, m,
+      [&] {
         _RUI_RECT r;
         GetRectInPanel(&r);
         drag_value.x = AxisPressValue(int64_t{m->pos.x} - a - r.left, int64_t{r.right} - r.left - 2 * a, min.x, max.x);
         drag_value.y = AxisPressValue(int64_t{m->pos.y} - a - r.top, int64_t{r.bottom} - r.top - 2 * a, min.y, max.y);
         SetVal(drag_value.x, drag_value.y, nullptr);
-      }
-      dragging = 1;
-      last_pos = m->pos;
-      break;
-    case RUI_MSG_MBUTTONDOWN:
-      if (!dragging) SetVal(def.x, def.y, nullptr);
-      break;
-    case RUI_MSG_LBUTTONUP:
-      dragging = 0;
-      break;
-    case RUI_MSG_MOUSEMOVE:
-      if (dragging) {
+      },
+      [&] {
         const int64_t w = GetWidth(), h = GetHeight();
         drag_value.x = AxisMoveValue(drag_value.x, int64_t{m->pos.x} - last_pos.x, w - 2 * a, min.x, max.x);
         drag_value.y = AxisMoveValue(drag_value.y, int64_t{m->pos.y} - last_pos.y, h - 2 * a, min.y, max.y);
         SetVal(drag_value.x, drag_value.y, nullptr);
-        last_pos = m->pos;
-      }
-      break;
-    default:
-      break;
-  }
+      },
+      [&] { ResetDefault(nullptr); });
   return 0;
 }
