@@ -53,9 +53,9 @@ _RUI_RECT* TRUI_CustomUI::GetRectInPanel(_RUI_RECT* r) {
   if (parent && parent->panel) {
     const int32_t i = parent->panel->FindRolloutIndex(parent);
     if (i >= 0) {
-      const int32_t dy = parent->panel->GetRolloutTop(static_cast<unsigned>(i));
-      r->top += dy;
-      r->bottom += dy;
+      const int64_t dy = parent->panel->GetRolloutTop(static_cast<unsigned>(i));
+      r->top = static_cast<int32_t>(r->top + dy);
+      r->bottom = static_cast<int32_t>(r->bottom + dy);
     }
   }
   return r;
@@ -64,8 +64,9 @@ _RUI_RECT* TRUI_CustomUI::GetRectInPanel(_RUI_RECT* r) {
 _RUI_RECT* TRUI_CustomUI::GetRectInRollout(_RUI_RECT* r) {
   r->left = left;
   r->top = top;
-  r->right = left + static_cast<int32_t>(width);
-  r->bottom = top + static_cast<int32_t>(height);
+  // Wraps around in 32 bits like every pixel coordinate.
+  r->right = static_cast<int32_t>(int64_t{left} + static_cast<int32_t>(width));
+  r->bottom = static_cast<int32_t>(int64_t{top} + static_cast<int32_t>(height));
   return r;
 }
 

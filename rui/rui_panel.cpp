@@ -4,6 +4,8 @@
 
 namespace {
 bool InRange(int32_t i, size_t n) { return i >= 0 && static_cast<size_t>(i) < n; }
+// Pixel coordinates wrap around in 32 bits (absurd heights stay defined).
+int32_t Wrap32(int64_t v) { return static_cast<int32_t>(v); }
 }  // namespace
 
 // rollouts[i] exists and has a laid-out header top.
@@ -82,7 +84,7 @@ int32_t TRUI_Panel::FindRolloutIndexByXY(int x, int y, int* ui_index) {
 // ---- TRUI_Panel: geometry --------------------------------------------------------
 
 _RUI_RECT* TRUI_Panel::GetScrollBoxRect(_RUI_RECT* r) const {
-  *r = {width - scroll_box_width, 0, width, static_cast<int32_t>(height)};
+  *r = {Wrap32(int64_t{width} - scroll_box_width), 0, width, static_cast<int32_t>(height)};
   return r;
 }
 
@@ -91,27 +93,28 @@ int32_t TRUI_Panel::GetRolloutHeaderTop(unsigned i) const {
 }
 
 int32_t TRUI_Panel::GetRolloutTop(unsigned i) const {
-  return i < header_tops.size() ? header_tops[i] + header_height : 0;
+  return i < header_tops.size() ? Wrap32(int64_t{header_tops[i]} + header_height) : 0;
 }
 
 _RUI_RECT* TRUI_Panel::GetRolloutHeaderRect(_RUI_RECT* r, unsigned i) const {
   if (!Listed(i)) return nullptr;
-  const int32_t t = header_tops[i];
-  *r = {0, t, width - scroll_box_width, t + header_height};
+  const int64_t t = header_tops[i];
+  *r = {0, Wrap32(t), Wrap32(int64_t{width} - scroll_box_width), Wrap32(t + header_height)};
   return r;
 }
 
 _RUI_RECT* TRUI_Panel::GetRolloutClientRect(_RUI_RECT* r, unsigned i) const {
   if (!Listed(i)) return nullptr;
-  const int32_t c = header_tops[i] + header_height;
-  *r = {0, c, width - scroll_box_width, c + rollouts[i]->height};
+  const int64_t c = int64_t{header_tops[i]} + header_height;
+  *r = {0, Wrap32(c), Wrap32(int64_t{width} - scroll_box_width), Wrap32(c + rollouts[i]->height)};
   return r;
 }
 
 _RUI_RECT* TRUI_Panel::GetRolloutFullRect(_RUI_RECT* r, unsigned i) const {
   if (!Listed(i)) return nullptr;
-  const int32_t t = header_tops[i];
-  *r = {0, t, width - scroll_box_width, t + header_height + rollouts[i]->height};
+  const int64_t t = header_tops[i];
+  *r = {0, Wrap32(t), Wrap32(int64_t{width} - scroll_box_width),
+        Wrap32(t + header_height + rollouts[i]->height)};
   return r;
 }
 
@@ -144,11 +147,10 @@ void TRUI_Panel::SetSize(unsigned w, unsigned h) {
 
 void TRUI_Panel::__UpdateRolloutsPos() {
   header_tops.resize(rollouts.size());
-  int32_t y = static_cast<int32_t>(free_space_height) + top_margin;
+  int64_t y = int64_t{free_space_height} + top_margin;
   for (size_t i = 0; i < rollouts.size(); ++i) {
-    header_tops[i] = y;
-    y += header_height + static_cast<int32_t>(free_space_height) +
-         (rollouts[i]->rolled_up ? 0 : rollouts[i]->height);
+    header_tops[i] = Wrap32(y);
+    y += int64_t{header_height} + free_space_height + (rollouts[i]->rolled_up ? 0 : rollouts[i]->height);
   }
   all_height = static_cast<uint32_t>(y + bottom_margin);
   // Computed wide so that a huge scroll value cannot wrap past the test.
@@ -156,7 +158,7 @@ void TRUI_Panel::__UpdateRolloutsPos() {
     scroll_value = all_height > height ? all_height - height : 0;
   }
   if (scroll_value != 0) {
-    for (int32_t& t : header_tops) t -= static_cast<int32_t>(scroll_value);
+    for (int32_t& t : header_tops) t = Wrap32(int64_t{t} - scroll_value);
   }
 }
 
