@@ -115,7 +115,7 @@ TEST(ZtDepth2Normal, PixelsStayInTheirRange) {
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(nullptr, flat.get(), 1, 1, 1), -1);
 }
 
-// The normal at (u, v) by the written steps: nine bilinear heights, vectors
+// The normal at (u, v) computed step by step: nine bilinear heights, vectors
 // (du, -dv, dh), eight face normals around the ring, pairwise sums, y negated.
 _FM3DVEC3_F32 ReferenceNormal(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
   const float off[9][2] = {{-r, -r}, {0, -r}, {r, -r}, {-r, 0}, {r, 0}, {-r, r}, {0, r}, {r, r}, {0, 0}};
