@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,70 @@
 #include "tests/rui/rui_fakes.h"
 
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Slot of a virtual operation in its class's virtual table: under the
+// Itanium C++ ABI a pointer to a virtual member holds 1 + the slot's byte
+// offset.
+template <class F>
+int64_t Slot(F f) {
+  struct Rep {
+    uintptr_t ptr;
+    ptrdiff_t adj;
+  } rep;
+  static_assert(sizeof(F) == sizeof(Rep));
+  std::memcpy(&rep, &f, sizeof rep);
+  if ((rep.ptr & 1) == 0) return -1;  // not virtual
+  return static_cast<int64_t>((rep.ptr - 1) / sizeof(void*));
+}
+
+// Applications reach these operations through the virtual table, so their
+// order binds; slots 0 and 1 hold the destructor pair.
+TEST(RuiModel, VirtualSlotOrder) {
+  using C = TRUI_CustomUI;
+  const int64_t control[] = {Slot(&C::Childs_GetCount), Slot(&C::Childs_GetByIndex), Slot(&C::Paint),
+                             Slot(&C::AllowPaintChilds), Slot(&C::__GetClassID), Slot(&C::__ProcMessage),
+                             Slot(&C::__OnUnFocuse), Slot(&C::IsHidden), Slot(&C::IsFrozen),
+                             Slot(&C::SetHidden), Slot(&C::SetFrozen), Slot(&C::GetRectInPanel),
+                             Slot(&C::GetRectInRollout), Slot(&C::GetLeft), Slot(&C::GetTop),
+                             Slot(&C::GetWidth), Slot(&C::GetHeight), Slot(&C::GetCursor),
+                             Slot(&C::SetLeft), Slot(&C::SetTop), Slot(&C::SetPos), Slot(&C::SetWidth),
+                             Slot(&C::SetHeight), Slot(&C::SetSize), Slot(&C::SetPosSize)};
+  for (size_t i = 0; i < std::size(control); ++i) EXPECT_EQ(control[i], static_cast<int64_t>(i + 2)) << i;
+  EXPECT_EQ(Slot(&TRUI_Panel::__OnUnFocuse), 8);
+  EXPECT_EQ(Slot(&TRUI_Rollout::__ProcMessage), 7);
+  using I = TRUI_MouseKeyboard_Input;
+  const int64_t input[] = {Slot(&I::KeyIsDown_Alt),     Slot(&I::KeyIsDown_Ctrl),    Slot(&I::KeyIsDown_Shift),
+                           Slot(&I::KeyIsDown_LButton), Slot(&I::KeyIsDown_MButton), Slot(&I::KeyIsDown_RButton),
+                           Slot(&I::GetCursorPos),      Slot(&I::SetCursorPos)};
+  for (size_t i = 0; i < std::size(input); ++i) EXPECT_EQ(input[i], static_cast<int64_t>(i + 2)) << i;
+}
+#endif
+
+// Start values of both containers.
+TEST(RuiModel, PanelAndRolloutStartValues) {
+  TRUI_Panel p;
+  EXPECT_EQ(p.GetWidth(), 500);
+  EXPECT_EQ(p.GetHeight(), 500u);
+  EXPECT_EQ(p.GetHeaderHeight(), 18);
+  EXPECT_EQ(p.top_margin, 5);
+  EXPECT_EQ(p.bottom_margin, 5);
+  EXPECT_EQ(p.GetFreeSpaceHeight(), 4u);
+  EXPECT_EQ(p.GetAllHeight(), 0u);
+  EXPECT_EQ(p.GetScrollValue(), 0u);
+  EXPECT_EQ(p.GetScrollBoxWidth(), 12);
+  EXPECT_EQ(p.GetFocusedRollout(), -1);
+  EXPECT_EQ(p.__GetClassID(), 1u);
+  TRUI_Rollout r;
+  EXPECT_EQ(r.GetParent(), nullptr);
+  EXPECT_EQ(r.RolledDown(), 1u);
+  EXPECT_EQ(r.GetHeight(), 0);
+  EXPECT_EQ(r.GetFocusedUI(), 0);
+  EXPECT_EQ(r.GetName(), L"");
+  EXPECT_EQ(r.__GetClassID(), 2u);
+  EXPECT_EQ(r.__OnUnFocuse(), 0);
+  EXPECT_EQ(r.GetFocusedUI(), -1);
+}
 
 struct Tree : ::testing::Test {
   void SetUp() override {
