@@ -82,6 +82,23 @@ TEST(RuiModel, PanelAndRolloutStartValues) {
   EXPECT_EQ(r.GetFocusedUI(), -1);
 }
 
+// A size the allocator refuses leaves the buffer and its bytes as they were.
+TEST(RuiModel, CustomDataRefusedSizeChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts on impossible allocations";
+#endif
+  RecordingUI u;
+  ASSERT_EQ(u.CustomData_SetSize(8), 8u);
+  const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  u.CustomData_Write(src, 0, 0);
+  EXPECT_EQ(u.CustomData_SetSize(UINT64_MAX), 8u);
+  uint8_t back[8] = {};
+  EXPECT_EQ(u.CustomData_Read(back, 0, 0), 8u);
+  EXPECT_EQ(std::memcmp(back, src, 8), 0);
+  // A count that would wrap the offset past the end is cut at the end.
+  EXPECT_EQ(u.CustomData_Read(back, 4, UINT64_MAX - 2), 4u);
+}
+
 struct Tree : ::testing::Test {
   void SetUp() override {
     const unsigned heights[3] = {160, 240, 190};
