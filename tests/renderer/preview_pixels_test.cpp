@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -372,9 +373,10 @@ TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
     r.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&r.mip_maps, 5);
     r.__Render_Normal();
     if (normal_size != 32) {  // a normal map larger than the height source
-      const _ZTAPP_TEXTURE2D* small = r.normal_texture;
-      s.SetNormal(normal_size, [small](uint32_t x, uint32_t y) {
-        const float* p = reinterpret_cast<const float*>(small->pixels) + 3 * ((y / 2) * 32 + x / 2);
+      const float* generated = reinterpret_cast<const float*>(r.normal_texture->pixels);
+      const std::vector<float> small(generated, generated + 3 * 32 * 32);  // SetNormal frees the map
+      s.SetNormal(normal_size, [&small](uint32_t x, uint32_t y) {
+        const float* p = small.data() + 3 * ((y / 2) * 32 + x / 2);
         return Rgb{p[0], p[1] + 0.01f * static_cast<float>(x % 3), p[2]};
       });
     }

@@ -202,7 +202,8 @@ TEST(Renderer, DepthTextureSetConvertsEveryFormatToGrey) {
     EXPECT_EQ(r.normal_dirty, 1u);
     ASSERT_NE(r.normal_texture, nullptr);
     EXPECT_EQ(r.normal_texture->width, 4u);
-    ASSERT_EQ(r.NormalTexture_Get(&n.t), 0);
+    TexturePtr again;
+    ASSERT_EQ(r.NormalTexture_Get(&again.t), 0);
     EXPECT_EQ(r.render_count, 2u);
   }
 }
