@@ -163,6 +163,13 @@ for e in "219 70 64" "220 70 0" "680 70 0" "681 70 64" "220 69 64" "220 530 0" "
   set -- $e
   expect_pix "$T/height.png" "$1" "$2" "$3 $3 $3" 0 "fitted single view at ($1, $2)"
 done
+# Tiling shows the eight neighbours: 323 pixels left of the centre (u = -0.2)
+# is the picture's column u = 0.8, 440 pixels left (u = -0.45) nearly its centre.
+run 0 "preview, tiled height" -- --preview-out "$T/tiled.png" --mode height --tile
+expect_pix "$T/tiled.png" 127 300 "204 204 204" 2 "tiled: the left neighbour's column u = 0.8"
+expect_pix "$T/tiled.png" 10 300 "254 254 254" 2 "tiled: the left neighbour's middle"
+expect_pix "$T/tiled.png" 588 300 "$(pix "$T/height.png" 588 300)" 0 "tiled: the picture itself unchanged"
+expect_pix "$T/height.png" 127 300 "64 64 64" 0 "untiled: background beside the picture"
 run 0 "preview, tall view" -- --preview-out "$T/tall.png" --mode height --view 300x900
 for e in "34 340 64" "35 340 0" "265 340 0" "266 340 64" "40 334 64" "40 335 0" "40 565 0" "40 566 64"; do
   set -- $e
