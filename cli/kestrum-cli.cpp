@@ -18,6 +18,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "core/imageio/zt_imageio.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
@@ -132,19 +134,29 @@ uint32_t ParseKeyword(std::string_view option, const std::string& text,
   Usage(std::string(option) + ": '" + text + "' is not one of " + names);
 }
 
-// Picture files are chosen by extension; these are the ones the program writes.
-bool HasWritableExtension(std::string name) {
+// A name as the picture functions see it: trailing line feeds, carriage
+// returns and spaces removed.
+std::string TrimName(std::string name) {
   while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
-  auto ends_with = [&](std::string_view ext) {
-    if (name.size() < ext.size()) return false;
-    for (size_t i = 0; i < ext.size(); ++i) {
+  return name;
+}
+
+// Picture files are chosen by the last three or four characters of the name
+// (no dot needed); returns the ones that select a format the program writes,
+// or "" for none.
+std::string WritableExtension(const std::string& untrimmed) {
+  const std::string name = TrimName(untrimmed);
+  for (std::string_view ext : {"jpeg", "png", "jpg", "bmp"}) {
+    if (name.size() < ext.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < ext.size() && same; ++i) {
       char c = name[name.size() - ext.size() + i];
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != ext[i]) return false;
+      same = c == ext[i];
     }
-    return true;
-  };
-  return ends_with("png") || ends_with("jpg") || ends_with("jpeg") || ends_with("bmp");
+    if (same) return name.substr(name.size() - ext.size());
+  }
+  return "";
 }
 
 Options ParseArgs(int argc, char** argv) {
@@ -219,8 +231,14 @@ Options ParseArgs(int argc, char** argv) {
   if (o.output.empty() && o.preview_out.empty())
     Usage("no output given: use -o OUTPUT and/or --preview-out FILE");
   for (const std::string* name : {&o.output, &o.preview_out}) {
-    if (!name->empty() && !HasWritableExtension(*name))
+    if (!name->empty() && WritableExtension(*name).empty())
       Usage("cannot write '" + *name + "': the name must end in .png, .jpg, .jpeg or .bmp");
+  }
+  if (!o.output.empty() && !o.preview_out.empty()) {
+    std::error_code ec;
+    const auto a = std::filesystem::weakly_canonical(TrimName(o.output), ec);
+    const auto b = std::filesystem::weakly_canonical(TrimName(o.preview_out), ec);
+    if (a == b) Usage("-o and --preview-out name the same file '" + o.output + "'");
   }
   return o;
 }
@@ -368,26 +386,29 @@ int Run(const Options& o) {
       if (!preview) throw IoError{"cannot write " + o.preview_out + ": not enough memory for the preview"};
     }
 
-    bool created_output = false;
-    if (normal) {
+    if (normal && preview) {
+      // The normal map goes to a sibling first and moves into place only once
+      // the preview is written too: a failed run leaves both old files intact.
+      const std::string target = TrimName(o.output);
+      const std::string partial =
+          target + "." + std::to_string(getpid()) + ".partial." + WritableExtension(target);
       std::error_code ec;
-      std::string trimmed = o.output;
-      while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r' || trimmed.back() == ' '))
-        trimmed.pop_back();
-      created_output = !std::filesystem::exists(trimmed, ec);
-      Save(normal.get(), o.output);
-    }
-    if (preview) {
+      Save(normal.get(), partial);
       try {
         Save(preview.get(), o.preview_out);
       } catch (...) {
-        // Leave no half-finished set of files behind.
-        if (created_output) {
-          std::error_code ec;
-          std::filesystem::remove(o.output, ec);
-        }
+        std::filesystem::remove(partial, ec);
         throw;
       }
+      std::filesystem::rename(partial, target, ec);
+      if (ec) {
+        std::filesystem::remove(partial, ec);
+        throw IoError{"cannot write " + o.output + ": " + ec.message()};
+      }
+    } else if (normal) {
+      Save(normal.get(), o.output);
+    } else if (preview) {
+      Save(preview.get(), o.preview_out);
     }
     return kExitOk;
   } catch (const IoError& e) {

@@ -190,6 +190,12 @@ run 2 "bad channels" -- --preview-out "$T/v.png" --channels rgba
 expect_absent "$T/v.png" "no preview after bad usage"
 run 1 "preview write failure removes the new normal map" -- -o "$T/p1.png" --preview-out "$T/no/dir/p.png"
 expect_absent "$T/p1.png" "no half-written set of files"
+cp "$T/both.png" "$T/keep.png"
+run 1 "preview write failure keeps an existing normal map" -- -o "$T/keep.png" --preview-out "$T/no/dir/p.png"
+cmp -s "$T/both.png" "$T/keep.png" && pass "the old normal map is unchanged" || fail "the old normal map was replaced"
+[ -z "$(ls "$T" | grep partial)" ] && pass "no partial file left" || fail "left: $(ls "$T" | grep partial)"
+run 2 "the same file for both outputs" -- -o "$T/same.png" --preview-out "$T/./same.png"
+expect_absent "$T/same.png" "nothing written for the same file twice"
 
 echo "$FAILS failure(s)"
 [ "$FAILS" -eq 0 ]
