@@ -358,9 +358,14 @@ wait_until 10 visible_is '^Kestrum$' 1 || fail "the message box did not close"
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after an unreadable picture"
 focus_main
 xdotool key n
-SN=$(settle)
-[ "$(px count "$SN" $((CX - 40)) $((MID - 40)) 80 80 bluish)" -ge 100 ] ||
-    [ "$(diffrect "$SN" "$SO" 0 "$TOP" "$VW" "$VH")" -gt 1000 ] || fail "the program stopped answering keys"
+# The normal map is generated first: poll until it shows (slow builds take seconds).
+normal_shown() {
+    local s
+    s=$(settle)
+    [ "$(px count "$s" $((CX - 40)) $((MID - 40)) 80 80 bluish)" -ge 100 ] ||
+        [ "$(diffrect "$s" "$SO" 0 "$TOP" "$VW" "$VH")" -gt 1000 ]
+}
+wait_until 30 normal_shown || fail "the program stopped answering keys"
 pass "an unreadable picture shows a message box and the program keeps running"
 
 # ---- About box ------------------------------------------------------------------
