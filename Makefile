@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test bench clean
+.PHONY: all deps configure build demo test sanitize bench clean
 
 all: build
 
@@ -25,6 +25,15 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every test again under AddressSanitizer + UBSan (Debug) in build-asan; the
+# desktop end-to-end run is left to `make test`, its timing waits are tuned
+# for optimised builds.
+SAN_BUILD ?= build-asan
+sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DKESTRUM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_desktop$$'
 
 bench: build
 	$(BUILD)/kestrum_bench --benchmark_counters_tabular=true
