@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/zt_pixel_rows.h"
 #include "viewport/wgdi_bitmap.h"
 
 namespace {
@@ -128,18 +129,9 @@ int T_ZTD2NRenderer::Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_W
     uint8_t* row = reinterpret_cast<uint8_t*>(WGDI_Bitmap_Pixels(bitmap->surface, 0, y));
     uint8_t* t = texels + static_cast<size_t>(y) * w * 3;
     if (direction == 0) {
-      for (uint32_t x = 0; x < w; ++x) {
-        t[x * 3 + 0] = row[x * 4 + 2];
-        t[x * 3 + 1] = row[x * 4 + 1];
-        t[x * 3 + 2] = row[x * 4 + 0];
-      }
+      ZT_Row_BGRX_to_RGB_U8(t, row, w);
     } else {
-      for (uint32_t x = 0; x < w; ++x) {
-        row[x * 4 + 0] = t[x * 3 + 2];
-        row[x * 4 + 1] = t[x * 3 + 1];
-        row[x * 4 + 2] = t[x * 3 + 0];
-        row[x * 4 + 3] = 0;
-      }
+      ZT_Row_RGB_U8_to_BGRX(row, t, w);
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/zt_pixel_rows.h"
 #include "core/zt_text.h"
 #include "platform/codecs/kc_codecs.h"
 #include "viewport/wgdi_bitmap.h"
@@ -72,18 +73,9 @@ void CopyFlipped(_ZTAPP_TEXTURE2D* texture, RowAt row, int to_rows) {
     uint8_t* t = texture->pixels + size_t(i) * w * 3;
     uint8_t* s = row(h - 1 - i);
     if (!to_rows) {
-      for (uint32_t x = 0; x < w; ++x) {
-        t[x * 3 + 0] = s[x * 4 + 2];
-        t[x * 3 + 1] = s[x * 4 + 1];
-        t[x * 3 + 2] = s[x * 4 + 0];
-      }
+      ZT_Row_BGRX_to_RGB_U8(t, s, w);
     } else {
-      for (uint32_t x = 0; x < w; ++x) {
-        s[x * 4 + 0] = t[x * 3 + 2];
-        s[x * 4 + 1] = t[x * 3 + 1];
-        s[x * 4 + 2] = t[x * 3 + 0];
-        s[x * 4 + 3] = 0;
-      }
+      ZT_Row_RGB_U8_to_BGRX(s, t, w);
     }
   }
 }
