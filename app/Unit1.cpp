@@ -177,8 +177,14 @@ void TFormMain::CreateWnd() {
     vp.on_paint = [this] { viewport_panel_.Paint(); };
 
     renderer = new T_ZTD2NRenderer();
-    controller = T_ZTD2NUserInterfaces::CreateNew(form.get(), viewport_panel_.window, command_panel_.window,
-                                                  renderer);
+    try {
+        controller = T_ZTD2NUserInterfaces::CreateNew(form.get(), viewport_panel_.window, command_panel_.window,
+                                                      renderer);
+    } catch (...) {  // the form is not built: it owns nothing yet
+        delete renderer;
+        renderer = nullptr;
+        throw;
+    }
     controller->Display();
 }
 

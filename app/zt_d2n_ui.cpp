@@ -1,5 +1,6 @@
 #include "app/zt_d2n_ui.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "app/Unit_About.h"
@@ -63,7 +64,12 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
     if (renderer) saved_count = renderer->render_count;
 
     const Rect rc = Services().ClientRect(viewport_wnd);
-    viewport = new T_Viewport2D3_F64(VP2D3_Create_f64());
+    viewport = new T_Viewport2D3_F64();
+    viewport->camera_record = VP2D3_Create_f64();
+    if (!viewport->camera_record) {
+        delete viewport;
+        throw std::runtime_error("Kestrum: not enough memory for the viewport camera");
+    }
     VP2D3_Screen_Set_f64(viewport->screen_view->camera_record, rc.right - rc.left,
                          rc.bottom - rc.top, 0, 0);
     // Until the first fit the picture fills one third of the viewport height.

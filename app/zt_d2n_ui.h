@@ -69,6 +69,8 @@ public:
     T_RuiWinWindow_D* rui_host;     // settings panel host (null until that panel exists)
     TRUI_Panel* rui_panel;          // the host's panel
 
+    // Construction throws std::runtime_error when the camera record cannot be
+    // allocated (nothing is left behind).
     static T_ZTD2NUserInterfaces* CreateNew(ZTAPP_HWND form, ZTAPP_HWND viewport_window,
                                             ZTAPP_HWND panel_window, T_ZTD2NRenderer* renderer);
     T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewport_window, ZTAPP_HWND panel_window,

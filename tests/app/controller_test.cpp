@@ -15,6 +15,14 @@
 #include "tests/app/app_fakes.h"
 #include "viewport/vp2d3.h"
 
+// test_app links with --wrap for the camera allocation, so a test can make it
+// fail the way an exhausted heap would.
+static bool g_fail_camera_create = false;
+extern "C" _VP2D3_VIEWPORT_F64* __real__Z16VP2D3_Create_f64v();
+extern "C" _VP2D3_VIEWPORT_F64* __wrap__Z16VP2D3_Create_f64v() {
+    return g_fail_camera_create ? nullptr : __real__Z16VP2D3_Create_f64v();
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,6 +130,17 @@ TEST_F(ControllerTest, ClosingRightAfterStartAsks) {
     EXPECT_EQ(heights.render_count, 0u);
     EXPECT_EQ(c0.CanCloseApp(), 1u);
     EXPECT_EQ(dialogs_.questions.size(), 1u);
+}
+
+TEST_F(ControllerTest, NoCameraRefusesConstruction) {
+    // Without a camera record the controller cannot work: construction is
+    // refused with an error instead of writing through a null record.
+    g_fail_camera_create = true;
+    T_ZTD2NUserInterfaces* c = nullptr;
+    EXPECT_THROW(c = T_ZTD2NUserInterfaces::CreateNew(nullptr, nullptr, nullptr, renderer_), std::runtime_error);
+    g_fail_camera_create = false;
+    EXPECT_EQ(c, nullptr);
+    EXPECT_TRUE(dialogs_.questions.empty());
 }
 
 TEST_F(ControllerTest, CommandTable) {
