@@ -184,6 +184,16 @@ screen_stable() {
     echo "$cur"
 }
 screen_differs() { ! cmp -s "$1" "$(shot)"; }
+# menu_keys KEY...: presses each key once the screen shows the previous one's
+# effect (a menu opening, moving or highlighting an entry).
+menu_keys() {
+    local before k
+    for k in "$@"; do
+        before=$(screen_stable)
+        xdotool key "$k"
+        wait_until 10 screen_differs "$before" || fail "menu key $k changed nothing"
+    done
+}
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 visible_is() { [ "$(visible "$1")" -eq "$2" ]; }
 focus_main() { xdotool windowfocus --sync "$WIN" 2>/dev/null || true; }
@@ -370,14 +380,7 @@ pass "an unreadable picture shows a message box and the program keeps running"
 
 # ---- About box ------------------------------------------------------------------
 focus_main
-xdotool key F10  # File; Right twice: Help; Up: its last entry, About
-sleep 0.3
-xdotool key Right
-sleep 0.2
-xdotool key Right
-sleep 0.2
-xdotool key Up
-sleep 0.2
+menu_keys F10 Right Right Up  # File; Right twice: Help; Up: its last entry, About
 xdotool key Return
 wait_until 15 visible_is '^About Kestrum$' 1 || fail "Help > About showed no About box"
 ABOUT=$(xdotool search --onlyvisible --name '^About Kestrum$' | head -1)
@@ -392,10 +395,7 @@ pass "the About box opens from the Help menu with its logo and closes with Ok"
 # ---- closing ------------------------------------------------------------------
 ask_close() {  # File > Exit from the keyboard: F10 opens File, Up picks its last entry
     focus_main
-    xdotool key F10
-    sleep 0.3
-    xdotool key Up
-    sleep 0.2
+    menu_keys F10 Up
     xdotool key Return
     wait_until 15 visible_is '^Kestrum$' 2 || fail "closing asked no question"
 }
