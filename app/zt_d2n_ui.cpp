@@ -19,6 +19,8 @@ using kestrum::ui::Services;
 
 namespace {
 
+// Smallest zoom step of the right drag (the factor 1 + f stays 0.1 or more).
+constexpr double kMaxZoomStepIn = -0.9;
 
 }  // namespace
 
@@ -148,7 +150,11 @@ void T_ZTD2NUserInterfaces::ViewportMouseDown(int32_t x, int32_t y) {
             services.Idle();
             continue;
         }
-        const double f = (cur.y - start.y) * (-10) * k;
+        double f = (cur.y - start.y) * (-10) * k;
+        // A fast move down (a tenth of the height or more between two polls)
+        // would take the factor 1 + f to 0 or below and mirror the picture:
+        // one step magnifies at most ten times.
+        if (f < kMaxZoomStepIn) f = kMaxZoomStepIn;
         VP2D3_Camera_DoZoom_f64(camera, f, f, x, y);
         services.SetCursorPos(start);
         Display();

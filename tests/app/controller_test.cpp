@@ -264,16 +264,32 @@ TEST_F(ControllerTest, LeftDragPansWithTheMouse) {
 
 TEST_F(ControllerTest, RightDragZoomsAboutThePressAndPutsTheCursorBack) {
     renderer_->view_mode = 0;
-    services_.script = {{{100, 100}, false, true}, {{100, 108}, false, true}, {{100, 100}, false, false}};
+    services_.script = {{{100, 100}, false, true}, {{100, 104}, false, true}, {{100, 100}, false, false}};
     controller_->ViewportMouseDown(40, 20);
     auto ref = ReferenceCamera();
-    const double f = 8 * (-10) * (1.0 / 80);
+    const double f = 4 * (-10) * (1.0 / 80);
     VP2D3_Camera_DoZoom_f64(ref.get(), f, f, 40, 20);
     EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), VP2D3_Camera_Scl_Get_X_f64(ref.get()));
     EXPECT_DOUBLE_EQ(VP2D3_Camera_Pos_Get_X_f64(Camera()), VP2D3_Camera_Pos_Get_X_f64(ref.get()));
     EXPECT_LT(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0);  // moving down zooms in
     ASSERT_EQ(services_.warps.size(), 1u);
     EXPECT_EQ(services_.warps[0], (kestrum::ui::Point{100, 100}));
+}
+
+TEST_F(ControllerTest, FastRightDragDownMagnifiesWithoutMirroring) {
+    // A step of a tenth of the viewport height or more between two polls
+    // would take the factor 1 + f to 0 or below and mirror the picture.
+    renderer_->view_mode = 0;
+    for (int dy : {8, 40, 160}) {  // 80 pixels high: f = -1, -5, -20
+        VP2D3_Camera_Scl_Set_f64(Camera(), 3, 3);
+        services_.script = {{{100, 100}, false, true}, {{100, 100 + dy}, false, true}, {{100, 100}, false, false}};
+        services_.at = 0;
+        controller_->ViewportMouseDown(40, 20);
+        const double s = VP2D3_Camera_Scl_Get_X_f64(Camera());
+        EXPECT_GT(s, 0.0) << dy;
+        EXPECT_LT(s, 3.0) << dy;
+        EXPECT_EQ(s, VP2D3_Camera_Scl_Get_Y_f64(Camera())) << dy;
+    }
 }
 
 TEST_F(ControllerTest, PressWithoutButtonsReturnsAtOnce) {
