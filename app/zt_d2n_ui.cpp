@@ -19,7 +19,8 @@ using kestrum::ui::Services;
 
 namespace {
 
-// Smallest zoom step of the right drag (the factor 1 + f stays 0.1 or more).
+// Smallest zoom step of the right drag and the wheel (the factor 1 + f stays
+// 0.1 or more).
 constexpr double kMaxZoomStepIn = -0.9;
 
 }  // namespace
@@ -169,7 +170,8 @@ void T_ZTD2NUserInterfaces::ViewportMouseWheel(int32_t delta, int32_t, int32_t) 
     _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
     const int32_t x = ZTD2N__MiddlePanelX(renderer ? renderer->view_mode : 0,
                                           VP2D3_Screen_Size_Get_W_f64(screen), p.x);
-    const double m = delta * -0.001;
+    double m = delta * -0.001;
+    if (m < kMaxZoomStepIn) m = kMaxZoomStepIn;  // a turn of 1000 or more would mirror the picture
     VP2D3_Camera_DoZoom_f64(viewport->camera_view->camera_record, m, m, x, p.y);
     Display();
 }

@@ -230,6 +230,18 @@ TEST_F(ControllerTest, WheelZoomsOnlyStrictlyInsideTheViewport) {
     EXPECT_NEAR(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3 * 1.12, 1e-12);
 }
 
+TEST_F(ControllerTest, HugeWheelTurnMagnifiesWithoutMirroring) {
+    services_.origin = {500, 300};
+    for (int delta : {1000, 1200, 120000, 2147483647}) {
+        VP2D3_Camera_Scl_Set_f64(Camera(), 3, 3);
+        services_.script = {{{560, 340}}};
+        services_.at = 0;
+        controller_->ViewportMouseWheel(delta, 0, 0);
+        EXPECT_GT(VP2D3_Camera_Scl_Get_X_f64(Camera()), 0.0) << delta;
+        EXPECT_LT(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0) << delta;
+    }
+}
+
 TEST_F(ControllerTest, WheelInViewModeThreeZoomsAboutTheMiddlePanel) {
     services_.client = {0, 0, 1200, 800};
     controller_->Display();
