@@ -2,8 +2,13 @@
 // and the dialog helpers, without a window.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
 #include <string>
 #include <vector>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "app/Unit1.h"
 #include "app/Unit_About.h"
@@ -29,6 +34,32 @@ TEST(FormKeys, KeyTable) {
         {'x', false, 0},  {'1', false, 0},  {' ', false, 0},  {0xE9, false, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(ZTApp_KeyCommand(c.key, c.ctrl), c.cmd) << char(c.key) << c.ctrl;
+}
+
+TEST(FormCreate, MasksInvalidDenormalAndDivisionByZeroOnly) {
+    // Start with every trap on: the three are added to the mask, the others stay.
+    const int all = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+    fedisableexcept(all);
+    feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+#if defined(__x86_64__)
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr(csr & ~0x0100u);
+#endif
+    ZTApp_MaskFloatExceptions();
+    const int traps = fegetexcept();
+#if defined(__x86_64__)
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(csr);
+#endif
+    fedisableexcept(all);
+    EXPECT_EQ(traps & (FE_INVALID | FE_DIVBYZERO), 0);
+    EXPECT_NE(traps & FE_OVERFLOW, 0);
+#if defined(__x86_64__)
+    EXPECT_NE(after & 0x0100u, 0u);  // denormal operand
+#endif
+    volatile double zero = 0.0;
+    EXPECT_TRUE(std::isinf(1.0 / zero));
+    EXPECT_TRUE(std::isnan(zero / zero));
 }
 
 TEST(FormMenu, ViewportChecksFollowTheRenderer) {
