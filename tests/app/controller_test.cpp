@@ -132,6 +132,17 @@ TEST_F(ControllerTest, ClosingRightAfterStartAsks) {
     EXPECT_EQ(dialogs_.questions.size(), 1u);
 }
 
+TEST_F(ControllerTest, WorksWithoutARenderer) {
+    // Construction and Display tolerate a missing renderer (black viewport).
+    T_ZTD2NUserInterfaces c(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(c.saved_count, 0u);
+    services_.client = {0, 0, 300, 200};
+    c.Display();
+    EXPECT_DOUBLE_EQ(VP2D3_Screen_Size_Get_W_f64(c.viewport->screen_view->camera_record), 300.0);
+    EXPECT_DOUBLE_EQ(VP2D3_Screen_Size_Get_H_f64(c.viewport->screen_view->camera_record), 200.0);
+    EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(c.viewport->camera_view->camera_record), 3.0);
+}
+
 TEST_F(ControllerTest, NoCameraRefusesConstruction) {
     // Without a camera record the controller cannot work: construction is
     // refused with an error instead of writing through a null record.
