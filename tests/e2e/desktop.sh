@@ -323,6 +323,35 @@ PIC_Z2=$((VW * VH - $(bgcount "$SZ2" 0 "$TOP" "$VW" "$VH")))
 [ $((PIC_Z2 * 100)) -le $((PIC_Z * 85)) ] || fail "wheel towards the user did not zoom out ($PIC_Z -> $PIC_Z2)"
 pass "wheel zooms in and out"
 
+# Right drag: moving down magnifies about the press, and the cursor is put
+# back after every step. Move down further each time (the press may be
+# handled after the first move), then wait for the put-back before releasing.
+RX=$((CX + 60)) RY=$((MID - 60))
+xdotool mousemove --sync $RX $RY
+SR0=$(settle)
+PIC_R0=$((VW * VH - $(bgcount "$SR0" 0 "$TOP" "$VW" "$VH")))
+xdotool mousedown 3
+zoomed=0 TY=$RY
+for _ in $(seq 1 40); do
+    TY=$((TY + 3))
+    xdotool mousemove $RX $TY
+    if [ "$(diffrect "$SR0" "$(shot)" 0 "$TOP" "$VW" "$VH")" -gt 1000 ]; then
+        zoomed=1
+        break
+    fi
+done
+[ $zoomed -eq 1 ] || { xdotool mouseup 3; fail "the picture does not change on a right drag"; }
+cursor_back() {
+    eval "$(xdotool getmouselocation --shell)"
+    [ "$X" -eq "$RX" ] && [ "$Y" -lt "$TY" ]
+}
+wait_until 10 cursor_back || { xdotool mouseup 3; fail "the right drag did not put the cursor back"; }
+xdotool mouseup 3
+SR=$(settle)
+PIC_R=$((VW * VH - $(bgcount "$SR" 0 "$TOP" "$VW" "$VH")))
+[ $((PIC_R * 100)) -ge $((PIC_R0 * 105)) ] || fail "a right drag down did not magnify ($PIC_R0 -> $PIC_R)"
+pass "right drag down magnifies and puts the cursor back"
+
 # ---- open pictures ------------------------------------------------------------
 convert -size 256x256 xc:white \( -size 256x128 xc:black \) -gravity south -composite "$WORK/stripes.png"
 printf 'not a picture at all\n' >"$WORK/broken.png"
