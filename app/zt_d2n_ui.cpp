@@ -23,6 +23,16 @@ namespace {
 // 0.1 or more).
 constexpr double kMaxZoomStepIn = -0.9;
 
+// A texture handed out to the controller, released when the command ends,
+// also when a load or save error passes through on its way to the caller.
+struct OwnedTexture {
+    _ZTAPP_TEXTURE2D* texture = nullptr;
+    OwnedTexture() = default;
+    OwnedTexture(const OwnedTexture&) = delete;
+    OwnedTexture& operator=(const OwnedTexture&) = delete;
+    ~OwnedTexture() { ZTAppTexture2D_Release(texture); }
+};
+
 }  // namespace
 
 uint32_t ZTAppDialogsYesNoCancel(const wchar_t* caption, const wchar_t* text) {
@@ -184,10 +194,10 @@ uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
         return 1;
     }
     if (answer != 0) return 0;
-    _ZTAPP_TEXTURE2D* texture = nullptr;
-    if (renderer->NormalTexture_Get(&texture) >= 0) {
-        if (ZTAppImageIO_DialogSaveFileW(texture) >= 0) saved_count = renderer->render_count;
-        ZTAppTexture2D_Release(texture);
+    {
+        OwnedTexture normal;
+        if (renderer->NormalTexture_Get(&normal.texture) >= 0 && ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
+            saved_count = renderer->render_count;
     }
     // A cancelled save dialog keeps the program open.
     return saved_count == renderer->render_count ? CanCloseApp() : 0;
@@ -200,20 +210,20 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
     };
     switch (item) {
         case ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT: {
-            _ZTAPP_TEXTURE2D* texture = nullptr;
-            if (ZTAppImageIO_DialogOpenFileW(&texture) >= 0) {
-                renderer->DepthTexture_Set(texture);
-                ZTAppTexture2D_Release(texture);
+            OwnedTexture height;
+            if (ZTAppImageIO_DialogOpenFileW(&height.texture) >= 0) {
+                renderer->DepthTexture_Set(height.texture);
+                ZTAppTexture2D_Release(height.texture);
+                height.texture = nullptr;
                 Display();
             }
             break;
         }
         case ZTD2N_UI_MENU_ITEM_SAVE_NORMAL: {
-            _ZTAPP_TEXTURE2D* texture = nullptr;
-            if (renderer->NormalTexture_Get(&texture) >= 0) {
-                if (ZTAppImageIO_DialogSaveFileW(texture) >= 0) saved_count = renderer->render_count;
-                ZTAppTexture2D_Release(texture);
-            }
+            OwnedTexture normal;
+            if (renderer->NormalTexture_Get(&normal.texture) >= 0 &&
+                ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
+                saved_count = renderer->render_count;
             break;
         }
         case ZTD2N_UI_MENU_ITEM_VIEW_HEIGHT: set_and_show(&T_ZTD2NRenderer::view_mode, 0); break;

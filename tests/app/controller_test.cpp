@@ -385,6 +385,21 @@ TEST_F(ControllerTest, SaveNormalRemembersTheGenerationOnlyWhenWritten) {
     EXPECT_TRUE(request.overwrite_prompt);
 }
 
+TEST_F(ControllerTest, RefusedSaveThrowsAndStaysUnsaved) {
+    // The write error reaches the event boundary; the normal map copy is
+    // released on the way (the sanitizer build checks for the leak).
+    const std::string unwritable = (fs::path(testing::TempDir()) / "kestrum_no_such_dir" / "n.png").string();
+    controller_->saved_count = renderer_->render_count + 1;
+    dialogs_.save_names = {unwritable};
+    EXPECT_ANY_THROW(controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL));
+    EXPECT_NE(controller_->saved_count, renderer_->render_count);
+
+    dialogs_.answers = {kAnswerYes};
+    dialogs_.save_names = {unwritable};
+    EXPECT_ANY_THROW(controller_->CanCloseApp());
+    EXPECT_NE(controller_->saved_count, renderer_->render_count);
+}
+
 TEST_F(ControllerTest, OpenHeightLoadsThePicture) {
     // A 6 x 4 picture written by the real codec.
     _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 6, 4, ZTAPP_TEXTURE2D_RGB_U8);
