@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/imageio/zt_imageio.h"
+#include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "viewport/vp2d3.h"
@@ -243,39 +244,6 @@ Options ParseArgs(int argc, char** argv) {
   return o;
 }
 
-// UTF-8 command-line text to the wide names the picture functions take;
-// malformed bytes become U+FFFD.
-std::wstring Widen(const std::string& s) {
-  std::wstring out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    uint32_t c = 0xFFFD;
-    size_t n = 1;
-    if (b < 0x80) {
-      c = b;
-    } else if (b >= 0xC2 && b < 0xF5) {
-      const size_t need = b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4);
-      uint32_t v = b & (0x7F >> need);
-      size_t k = 1;
-      for (; k < need && i + k < s.size(); ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) break;
-        v = v << 6 | (t & 0x3F);
-      }
-      const uint32_t min = need == 2 ? 0x80 : (need == 3 ? 0x800 : 0x10000);
-      if (k == need && v >= min && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) {
-        c = v;
-        n = need;
-      } else {
-        n = k;
-      }
-    }
-    out += static_cast<wchar_t>(c);
-    i += n;
-  }
-  return out;
-}
 
 struct TextureDeleter {
   void operator()(_ZTAPP_TEXTURE2D* t) const { ZTAppTexture2D_Release(t); }
@@ -335,7 +303,7 @@ TextureHolder RenderPreview(T_ZTD2NRenderer& renderer, const Options& o) {
 }
 
 void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name) {
-  if (ZTAppImageIO_SaveToFileW(texture, Widen(name).c_str()) != 0)
+  if (ZTAppImageIO_SaveToFileW(texture, ZT_Utf8ToWide(name).c_str()) != 0)
     throw IoError{"cannot write " + name + ": the name must end in .png, .jpg, .jpeg or .bmp"};
 }
 
@@ -345,7 +313,7 @@ int Run(const Options& o) {
     if (renderer.mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
     if (!o.input.empty()) {
       _ZTAPP_TEXTURE2D* loaded = nullptr;
-      if (ZTAppImageIO_LoadFromFileW(&loaded, Widen(o.input).c_str()) != 0)
+      if (ZTAppImageIO_LoadFromFileW(&loaded, ZT_Utf8ToWide(o.input).c_str()) != 0)
         throw IoError{"cannot read " + o.input +
                       ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
       TextureHolder picture(loaded);

@@ -91,6 +91,12 @@ if [ "${r[1]}" -gt 140 ] && [ "${r[0]}" -ge 126 ] && [ "${r[0]}" -le 128 ]; then
   pass "height rising down the picture faces up (${r[*]})"
 else fail "ramp normal ${r[*]}"; fi
 convert "$T/ramp.png" -quality 95 "$T/ramp.jpg"
+# File names are bytes: a Latin-1 name (not UTF-8) is read and written as it stands.
+LATIN1_IN="$T/$(printf 'h\366he')".png
+LATIN1_OUT="$T/$(printf 'normal-\351')".png
+cp "$T/ramp.png" "$LATIN1_IN"
+run 0 "Latin-1 file names" -- "$LATIN1_IN" -o "$LATIN1_OUT" --resolution 5
+[ "$(size "$LATIN1_OUT")" = "32x32" ] && pass "written under its own name" || fail "no $LATIN1_OUT"
 run 0 "jpeg height picture" -- "$T/ramp.jpg" -o "$T/ramp-jpg.png" --resolution 7 --scale 0
 r=($(pix "$T/ramp-jpg.png" 64 64)); [ "${r[1]}" -gt 140 ] && pass "jpeg input converts" || fail "jpeg input ${r[*]}"
 
