@@ -142,22 +142,14 @@ std::string TrimName(std::string name) {
   return name;
 }
 
-// Picture files are chosen by the last three or four characters of the name
-// (no dot needed); returns the ones that select a format the program writes,
-// or "" for none.
-std::string WritableExtension(const std::string& untrimmed) {
-  const std::string name = TrimName(untrimmed);
-  for (std::string_view ext : {"jpeg", "png", "jpg", "bmp"}) {
-    if (name.size() < ext.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < ext.size() && same; ++i) {
-      char c = name[name.size() - ext.size() + i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == ext[i];
-    }
-    if (same) return name.substr(name.size() - ext.size());
-  }
-  return "";
+// Picture files are chosen by extension; returns the characters of the name
+// that select a format the program writes, as the save judges them ("" for
+// none).
+std::string WritableExtension(const std::string& name) {
+  const std::wstring wide = ZT_Utf8ToWide(name);
+  size_t length = 0;
+  const size_t n = ZTAppImageIO__SaveExtension(wide.c_str(), &length);
+  return n ? ZT_WideToUtf8(wide.c_str() + length - n, n) : std::string();
 }
 
 Options ParseArgs(int argc, char** argv) {

@@ -20,6 +20,7 @@ struct NameInfo {
   size_t length = 0;  // after trimming
   bool ok = false;
   FileFormat format = FileFormat::Bmp;
+  size_t ext_length = 0;  // characters that chose the format
 };
 
 bool EndsWith(const wchar_t* name, size_t length, const char* ext) {
@@ -46,12 +47,22 @@ NameInfo JudgeName(const wchar_t* name) {
     if (EndsWith(name, length, e.ext)) {
       info.ok = true;
       info.format = e.format;
+      info.ext_length = std::strlen(e.ext);
       break;
     }
   }
   return info;
 }
 
+}  // namespace
+
+size_t ZTAppImageIO__SaveExtension(const wchar_t* name, size_t* trimmed_length) {
+  const NameInfo info = JudgeName(name);
+  if (trimmed_length) *trimmed_length = info.length;
+  return info.ok && info.format != FileFormat::Tiff ? info.ext_length : 0;
+}
+
+namespace {
 
 struct FreeBlock {
   void operator()(void* p) const { ZT_MFree(p); }

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 
 #include "core/zt_texture.h"
 
@@ -47,6 +48,11 @@ int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name);
 // after trimming, or any other extension. Throws when the file cannot be
 // written. The texture is not changed.
 int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name);
+
+// The save's view of a name: *trimmed_length (may be null) receives the
+// name's length after trimming; returns how many of its last characters
+// select a format the save writes (3 or 4), or 0 when the save refuses it.
+size_t ZTAppImageIO__SaveExtension(const wchar_t* name, size_t* trimmed_length);
 
 // The constant 7.
 int32_t ZTAppImageIO_SupportFormats();

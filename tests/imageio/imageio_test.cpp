@@ -102,6 +102,22 @@ TEST_F(ImageIO, ExtensionRulesPickTheDecoder) {
   }
 }
 
+TEST(ImageIOName, SaveExtensionAsTheSaveJudgesIt) {
+  const struct {
+    const wchar_t* name;
+    size_t ext, trimmed;
+  } cases[] = {
+      {L"a.png", 3, 5}, {L"a.JPEG \r\n", 4, 6}, {L"abmp", 3, 4}, {L"a.jpg", 3, 5},
+      {L"a.tif", 0, 5}, {L"a.gif", 0, 5},        {L"p", 0, 1},    {L"  ", 0, 0},
+  };
+  for (const auto& c : cases) {
+    size_t trimmed = 99;
+    EXPECT_EQ(ZTAppImageIO__SaveExtension(c.name, &trimmed), c.ext) << static_cast<const void*>(c.name);
+    EXPECT_EQ(trimmed, c.trimmed);
+  }
+  EXPECT_EQ(ZTAppImageIO__SaveExtension(nullptr, nullptr), 0u);
+}
+
 TEST_F(ImageIO, UnhandledNamesReturnMinusOneWithoutTouchingFiles) {
   const Texture picture = MakeU8(2, 2);
   _ZTAPP_TEXTURE2D* sentinel = reinterpret_cast<_ZTAPP_TEXTURE2D*>(0x1234);
