@@ -10,21 +10,28 @@
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_window.h"
 
+// A fatal error is shown in a message box and on stderr, and ends the
+// program with status 1.
 int main(int argc, char** argv) {
     std::string error;
     if (!kestrum::ui::AppInit(&argc, &argv, &error)) {
         std::fprintf(stderr, "kestrum: %s\n", error.c_str());
         return 1;
     }
+    int status = 0;
     try {
         FormMain = new TFormMain();
         Form_About = new TForm_About();
         Form_CheckForUpdate = new TForm_CheckForUpdate();
         kestrum::ui::AppRun();
     } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrum: %s\n", e.what());
         kestrum::ui::Dialogs().Message("Kestrum", e.what(), kestrum::ui::kMessageError);
+        status = 1;
     } catch (...) {
-        kestrum::ui::Dialogs().Message("Kestrum", "", kestrum::ui::kMessageError);
+        std::fprintf(stderr, "kestrum: unknown error\n");
+        kestrum::ui::Dialogs().Message("Kestrum", "unknown error", kestrum::ui::kMessageError);
+        status = 1;
     }
     delete Form_CheckForUpdate;
     delete Form_About;
@@ -32,5 +39,5 @@ int main(int argc, char** argv) {
     Form_CheckForUpdate = nullptr;
     Form_About = nullptr;
     FormMain = nullptr;
-    return 0;
+    return status;
 }

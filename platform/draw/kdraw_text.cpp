@@ -2,11 +2,15 @@
 //
 // Face names are mapped through a table of common proprietary faces to
 // installed look-alikes, tried in order by fontconfig; a face that cannot draw
-// Latin letters (a symbol font) is replaced by DejaVu Sans. A positive height
+// Latin letters is replaced by DejaVu Sans: one without glyphs for 'A' and
+// 'a', or a symbol face, known by its encoding (a Microsoft symbol character
+// map, or a font-specific Type 1 / CFF encoding as the PostScript symbol and
+// dingbat faces have, which put Greek letters or ornaments on Latin codes). A positive height
 // is the cell height: the em size is H * H / (ascent + descent measured at
 // em = H). A width stretches the glyphs horizontally by width / average
 // character width. All pango calls are serialised by one mutex.
 #include <pango/pangocairo.h>
+#include <cairo-ft.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
@@ -136,6 +140,24 @@ PangoFont* load(PangoContext* ctx, const PangoFontDescription* desc) {
   return pango_font_map_load_font(font_map(), ctx, desc);
 }
 
+bool is_symbol_face(PangoFont* f) {
+  cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(f));
+  if (!scaled || cairo_scaled_font_get_type(scaled) != CAIRO_FONT_TYPE_FT) return false;
+  FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+  if (!face) return false;
+  bool symbol = false;
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    const FT_Encoding e = face->charmaps[i]->encoding;
+    if (e == FT_ENCODING_MS_SYMBOL || e == FT_ENCODING_ADOBE_CUSTOM) symbol = true;
+  }
+  cairo_ft_scaled_font_unlock_face(scaled);
+  return symbol;
+}
+
+bool draws_latin(PangoFont* f) {
+  return f && pango_font_has_char(f, 'A') && pango_font_has_char(f, 'a') && !is_symbol_face(f);
+}
+
 struct Measured {
   double ascent, descent, approx_width;
 };
@@ -252,8 +274,7 @@ void KDraw__ResolveFont(_KDRAW_OBJECT* o) {
   double em = lf.height < 0 ? -static_cast<double>(lf.height) : cell;
   pango_font_description_set_absolute_size(face.desc, em * PANGO_SCALE);
   PangoFont* f = load(ctx, face.desc);
-  if (!f || !pango_font_has_char(f, 'A') || !pango_font_has_char(f, 'a')) {
-    // A symbol face (or none): fall back to a plain sans.
+  if (!draws_latin(f)) {
     if (f) g_object_unref(f);
     pango_font_description_set_family(face.desc, kFallbackFamilies);
     f = load(ctx, face.desc);
