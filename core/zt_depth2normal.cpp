@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/zt_simd.h"
 #include "core/zt_texture.h"
 #include "core/zt_texture_detail.h"
 #include "math/fm3d.h"
@@ -91,35 +92,45 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
   const float half_sv = 0.5f / (static_cast<float>(g) * static_cast<float>(h));
   const float inv_g2 = 1.0f / static_cast<float>(g * g);
   float* dst = reinterpret_cast<float*>(destination->pixels);
+  const bool simd = SimdAvx2();
+  const Depth2NormalRowJob row_job{source, height_scale, radius, g, inv_w, half_su, half_sv, inv_g2};
   uint32_t x = static_cast<uint32_t>(first % w);
   uint32_t y = static_cast<uint32_t>(first / w);
-  for (uint64_t i = first; i < end; ++i) {
-    const float u0 = static_cast<float>(x) * inv_w;
+  for (uint64_t i = first; i < end;) {
     const float v0 = static_cast<float>(y) * inv_h;
-    _FM3DVEC3_F32 n;
-    if (g == 1) {
-      n = NormalAt(source, height_scale, radius, u0 + half_su, v0 + half_sv);
-    } else {
-      _FM3DVEC3_F32 sum{0.0f, 0.0f, 0.0f};
-      for (uint32_t b = 0; b < g; ++b) {
-        const float v = v0 + static_cast<float>(2 * b + 1) * half_sv;
-        for (uint32_t a = 0; a < g; ++a) {
-          const float u = u0 + static_cast<float>(2 * a + 1) * half_su;
-          const _FM3DVEC3_F32 s = NormalAt(source, height_scale, radius, u, v);
-          FM3DVec3Add_f32(&sum, &sum, &s);
+    const uint64_t row_end = std::min<uint64_t>(end, i + (w - x));
+    if (simd) {
+      // Whole blocks of eight pixels of this row in vector lanes, the rest below.
+      const uint32_t blocks = static_cast<uint32_t>((row_end - i) / 8);
+      Depth2NormalRowAvx2(row_job, v0, x, blocks, dst + i * 3);
+      i += uint64_t(blocks) * 8;
+      x += blocks * 8;
+    }
+    for (; i < row_end; ++i, ++x) {
+      const float u0 = static_cast<float>(x) * inv_w;
+      _FM3DVEC3_F32 n;
+      if (g == 1) {
+        n = NormalAt(source, height_scale, radius, u0 + half_su, v0 + half_sv);
+      } else {
+        _FM3DVEC3_F32 sum{0.0f, 0.0f, 0.0f};
+        for (uint32_t b = 0; b < g; ++b) {
+          const float v = v0 + static_cast<float>(2 * b + 1) * half_sv;
+          for (uint32_t a = 0; a < g; ++a) {
+            const float u = u0 + static_cast<float>(2 * a + 1) * half_su;
+            const _FM3DVEC3_F32 s = NormalAt(source, height_scale, radius, u, v);
+            FM3DVec3Add_f32(&sum, &sum, &s);
+          }
         }
+        sum = {sum.x * inv_g2, sum.y * inv_g2, sum.z * inv_g2};
+        FM3DVec3Normalize_f32(&n, &sum);
       }
-      sum = {sum.x * inv_g2, sum.y * inv_g2, sum.z * inv_g2};
-      FM3DVec3Normalize_f32(&n, &sum);
+      float* p = dst + i * 3;
+      p[0] = n.x * 0.5f + 0.5f;
+      p[1] = n.y * 0.5f + 0.5f;
+      p[2] = n.z * 0.5f + 0.5f;
     }
-    float* p = dst + i * 3;
-    p[0] = n.x * 0.5f + 0.5f;
-    p[1] = n.y * 0.5f + 0.5f;
-    p[2] = n.z * 0.5f + 0.5f;
-    if (++x == w) {
-      x = 0;
-      ++y;
-    }
+    x = 0;
+    ++y;
   }
 }
 

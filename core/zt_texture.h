@@ -221,6 +221,12 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
 _FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
                                                           _FM3DVEC3_F32* out, float height_scale,
                                                           float radius, float u, float v);
+// Vector kernels in force: 0 the scalar code only, 1 AVX2 (when the processor
+// has it and the build includes it). _Set lowers or restores the level and
+// returns the one now in force (tests compare both paths); not while a
+// conversion or render runs.
+uint32_t ZTAppTexture2D__SimdLevel_Get();
+uint32_t ZTAppTexture2D__SimdLevel_Set(uint32_t level);
 // normalize(a x b).
 _FM3DVEC3_F32* __Vec3GetTriangleNormal_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a,
                                            const _FM3DVEC3_F32* b);

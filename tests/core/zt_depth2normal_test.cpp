@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/zt_texture.h"
@@ -166,6 +167,43 @@ TEST(ZtDepth2Normal, FollowsTheWrittenSteps) {
         }
       }
   }
+}
+
+// The vector kernel against the scalar code, bit for bit: random fields of
+// odd and power-of-two sizes, radii that reach across the borders (so the
+// taps wrap), supersampling, and slices that start and end inside rows.
+TEST(ZtDepth2Normal, VectorKernelMatchesScalarBitForBit) {
+  const uint32_t level = ZTAppTexture2D__SimdLevel_Get();
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> height(-2.0f, 3.0f);
+  const struct { uint32_t sw, sh, dw, dh; float scale, radius; uint32_t g; } cases[] = {
+      {64, 64, 64, 64, 1.0f, 7.4297e-5f, 1}, {64, 64, 64, 64, 40.0f, 0.02f, 1},
+      {37, 23, 41, 19, 0.7f, 0.3f, 1},       {16, 16, 64, 32, 2.0f, 0.9f, 1},
+      {128, 128, 32, 32, -3.0f, 0.004f, 1},  {29, 31, 27, 13, 0.5f, 0.05f, 2},
+      {16, 8, 24, 9, 1.5f, 0.6f, 3},         {1, 1, 17, 3, 1.0f, 0.1f, 1},
+      {3, 200, 35, 11, 1.0f, 1.0f, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " g" << c.g);
+    const Tex src = HeightField(c.sw, c.sh, [&](uint32_t, uint32_t) { return height(rng); });
+    Tex vec(ZTAppTexture2D_Create(nullptr, c.dw, c.dh, ZTAPP_TEXTURE2D_RGB_F32));
+    Tex ref(ZTAppTexture2D_Create(nullptr, c.dw, c.dh, ZTAPP_TEXTURE2D_RGB_F32));
+    const uint32_t n = c.dw * c.dh;
+    // Uneven slices: 0 .. 4, 5 .. n / 2 + 2, the rest.
+    const uint32_t cuts[] = {0, 5, n / 2 + 3, n};
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t first = std::min(cuts[i], n), count = std::min(cuts[i + 1], n) - first;
+      ZTAppTexture2D__SimdLevel_Set(level);
+      __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(src.get(), vec.get(), c.scale, c.radius, first, count, c.g);
+      ZTAppTexture2D__SimdLevel_Set(0);
+      __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(src.get(), ref.get(), c.scale, c.radius, first, count, c.g);
+    }
+    ZTAppTexture2D__SimdLevel_Set(level);
+    ASSERT_EQ(std::memcmp(vec->pixels, ref->pixels, size_t(n) * 12), 0);
+    // The whole-texture call over the workers gives the same bits too.
+    ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(vec.get(), src.get(), c.scale, c.radius, c.g), 0);
+    ASSERT_EQ(std::memcmp(vec->pixels, ref->pixels, size_t(n) * 12), 0);
+  }
+  if (level == 0) GTEST_SKIP() << "no vector kernel on this processor or build: scalar compared with itself";
 }
 
 TEST(ZtDepth2Normal, OtherFormatsAreRefusedUntouched) {
