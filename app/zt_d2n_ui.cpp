@@ -10,6 +10,7 @@
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_services.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_settings.h"
 #include "viewport/vp2d3.h"
 #include "viewport/wgdi_bitmap.h"
 
@@ -51,12 +52,6 @@ int32_t ZTD2N__MiddlePanelX(uint32_t view_mode, double screen_width, int32_t x) 
     return t + x % t;
 }
 
-double ZTD2N__FitScale(uint32_t view_mode, double screen_width, double screen_height) {
-    double w = screen_width;
-    if (view_mode == 3) w = w / 3;
-    return screen_height > w ? screen_height / w * 1.3 : 1.3;
-}
-
 T_ZTD2NUserInterfaces* T_ZTD2NUserInterfaces::CreateNew(ZTAPP_HWND form, ZTAPP_HWND viewport_window,
                                                         ZTAPP_HWND panel_window, T_ZTD2NRenderer* r) {
     return new T_ZTD2NUserInterfaces(form, viewport_window, panel_window, r);
@@ -88,7 +83,12 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
     // Until the first fit the picture fills one third of the viewport height.
     VP2D3_Camera_Scl_Set_f64(viewport->camera_view->camera_record, 3, 3);
 
-    // The settings panel is built here once it exists.
+    // The start settings (the settings panel's start values).
+    if (renderer) {
+        ZTD2NSettings_Sliders_Set(renderer, ZTD2N_SETTINGS_VALUE.start, ZTD2N_SETTINGS_SCALE.start,
+                                  ZTD2N_SETTINGS_RADIUS.start);
+        ZTD2NSettings_Resolution_Set(renderer, ZTD2N_SETTINGS_RESOLUTION_START);
+    }
     Display();
     update_busy = 0;
     // The first update check starts here once it exists.
@@ -114,7 +114,7 @@ void T_ZTD2NUserInterfaces::Display() {
     _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
     VP2D3_Screen_Set_f64(screen, rc.right - rc.left, rc.bottom - rc.top, 0, 0);
     if (renderer) {
-        VP2D3_World_Set_f64(viewport->world_view->camera_record, 1, 1, 0, -0.5, -0.5);
+        ZTD2NSettings_World_Set(viewport);
         renderer->Render_Viewport_Preview(p_RenTar, viewport);
     } else {
         T_WGDI_Bitmap* draw = p_RenTar->draw_view;
@@ -127,10 +127,7 @@ void T_ZTD2NUserInterfaces::Display() {
 }
 
 void T_ZTD2NUserInterfaces::ViewportCameraReset() {
-    _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
-    const double s = ZTD2N__FitScale(renderer ? renderer->view_mode : 0, VP2D3_Screen_Size_Get_W_f64(screen),
-                                     VP2D3_Screen_Size_Get_H_f64(screen));
-    VP2D3_Camera_Set_f64(viewport->camera_view->camera_record, s, s, 0, 0, 0);
+    ZTD2NSettings_Camera_Fit(viewport, renderer ? renderer->view_mode : 0);
     Display();
 }
 

@@ -106,7 +106,3 @@ uint32_t ZTAppDialogsYesNoCancel(const wchar_t* caption, const wchar_t* text);
 // x becomes t + x mod t. Other modes, and viewports narrower than 3 pixels,
 // keep x.
 int32_t ZTD2N__MiddlePanelX(uint32_t view_mode, double screen_width, int32_t x);
-
-// The fit's camera scale for a W x H viewport: one panel of three in view
-// mode 3; H / W x 1.3 when H > W, else 1.3.
-double ZTD2N__FitScale(uint32_t view_mode, double screen_width, double screen_height);

@@ -24,6 +24,7 @@
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_settings.h"
 #include "viewport/vp2d3.h"
 #include "viewport/wgdi_bitmap.h"
 
@@ -36,7 +37,8 @@ constexpr int kExitUsage = 2;
 // 1.0.0.2, four 16-bit fields, major in the top bits.
 constexpr uint64_t kVersion64 = 0x0001000000000002ull;
 
-constexpr const char* kUsage =
+// The help text; the %s fields are the settings' ranges and start values.
+constexpr const char* kUsageFormat =
     "Usage: kestrum-cli [INPUT] [-o OUTPUT] [--preview-out FILE] [options]\n"
     "\n"
     "Converts a height picture (BMP, JPEG, PNG, TIFF) into a tangent-space normal map.\n"
@@ -48,10 +50,10 @@ constexpr const char* kUsage =
     "  --preview-out FILE     picture of what the viewport shows (.png, .jpg, .jpeg or .bmp)\n"
     "\n"
     "Conversion (the settings panel's values and start values):\n"
-    "  --resolution N         normal map of 2^N x 2^N pixels, N in 0..13 (default 9: 512 x 512)\n"
-    "  --value V              height slider, -1..1 (default 1)\n"
-    "  --scale S              height-range slider, -1..12 (default -1)\n"
-    "  --radius R             sample-radius slider, 0.0001..1 (default 0.025)\n"
+    "  --resolution N         normal map of 2^N x 2^N pixels, N in %s\n"
+    "  --value V              height slider, %s\n"
+    "  --scale S              height-range slider, %s\n"
+    "  --radius R             sample-radius slider, %s\n"
     "\n"
     "Preview (the camera as after \"Fit To Screen\"):\n"
     "  --view WxH             viewport size in pixels, each 1..16384 (default 900x600)\n"
@@ -70,10 +72,10 @@ struct Options {
   std::string input;
   std::string output;
   std::string preview_out;
-  uint32_t resolution = 9;
-  float value = 1.0f;
-  float scale = -1.0f;
-  float radius = 0.025f;
+  uint32_t resolution = ZTD2N_SETTINGS_RESOLUTION_START;
+  float value = ZTD2N_SETTINGS_VALUE.start;
+  float scale = ZTD2N_SETTINGS_SCALE.start;
+  float radius = ZTD2N_SETTINGS_RADIUS.start;
   uint32_t view_w = 900;
   uint32_t view_h = 600;
   uint32_t mode = 3;
@@ -91,6 +93,32 @@ struct UsageError {
 
 [[noreturn]] void Usage(std::string message) { throw UsageError{std::move(message)}; }
 
+// The shortest text of a slider bound or start value ("0.0001", "-1").
+std::string FormatNumber(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+std::string UsageText() {
+  auto slider = [](const _ZTD2N_SLIDER_RANGE& r) {
+    return FormatNumber(r.min) + ".." + FormatNumber(r.max) + " (default " + FormatNumber(r.start) + ")";
+  };
+  const uint32_t side = 1u << ZTD2N_SETTINGS_RESOLUTION_START;
+  const std::string resolution = "0.." + std::to_string(ZTD2N_SETTINGS_RESOLUTION_MAX) + " (default " +
+                                 std::to_string(ZTD2N_SETTINGS_RESOLUTION_START) + ": " + std::to_string(side) +
+                                 " x " + std::to_string(side) + ")";
+  const std::string value = slider(ZTD2N_SETTINGS_VALUE), scale = slider(ZTD2N_SETTINGS_SCALE),
+                    radius = slider(ZTD2N_SETTINGS_RADIUS);
+  const int n = std::snprintf(nullptr, 0, kUsageFormat, resolution.c_str(), value.c_str(), scale.c_str(),
+                              radius.c_str());
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(text.data(), text.size(), kUsageFormat, resolution.c_str(), value.c_str(), scale.c_str(),
+                radius.c_str());
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
 double ParseNumber(std::string_view option, const std::string& text, double lo, double hi) {
   errno = 0;
   char* end = nullptr;
@@ -103,6 +131,11 @@ double ParseNumber(std::string_view option, const std::string& text, double lo, 
     Usage(std::string(option) + ": " + text + " is outside " + range);
   }
   return v;
+}
+
+// A slider value within the slider's range.
+float ParseSlider(std::string_view option, const std::string& text, const _ZTD2N_SLIDER_RANGE& range) {
+  return static_cast<float>(ParseNumber(option, text, range.min, range.max));
 }
 
 uint32_t ParseInteger(std::string_view option, const std::string& text, uint32_t lo, uint32_t hi) {
@@ -196,13 +229,13 @@ Options ParseArgs(int argc, char** argv) {
       o.preview_out = next();
       if (o.preview_out.empty()) Usage(arg + " needs a file name");
     } else if (arg == "--resolution") {
-      o.resolution = ParseInteger(arg, next(), 0, 13);
+      o.resolution = ParseInteger(arg, next(), 0, ZTD2N_SETTINGS_RESOLUTION_MAX);
     } else if (arg == "--value") {
-      o.value = static_cast<float>(ParseNumber(arg, next(), -1.0, 1.0));
+      o.value = ParseSlider(arg, next(), ZTD2N_SETTINGS_VALUE);
     } else if (arg == "--scale") {
-      o.scale = static_cast<float>(ParseNumber(arg, next(), -1.0, 12.0));
+      o.scale = ParseSlider(arg, next(), ZTD2N_SETTINGS_SCALE);
     } else if (arg == "--radius") {
-      o.radius = static_cast<float>(ParseNumber(arg, next(), 0.0001, 1.0));
+      o.radius = ParseSlider(arg, next(), ZTD2N_SETTINGS_RADIUS);
     } else if (arg == "--view") {
       ParseView(next(), o);
     } else if (arg == "--mode") {
@@ -280,12 +313,9 @@ TextureHolder RenderPreview(T_ZTD2NRenderer& renderer, const Options& o) {
   std::unique_ptr<_VP2D3_VIEWPORT_F64, CameraDeleter> record(VP2D3_Create_f64());
   if (!record) return nullptr;
   T_Viewport2D3_F64 holder(record.get());
-  const double w = o.view_w, h = o.view_h;
-  VP2D3_Screen_Set_f64(holder.screen_view->camera_record, w, h, 0.0, 0.0);
-  VP2D3_World_Set_f64(holder.world_view->camera_record, 1.0, 1.0, 0.0, -0.5, -0.5);
-  const double panel_w = renderer.view_mode == 3 ? w / 3.0 : w;
-  const double s = h > panel_w ? h / panel_w * 1.3 : 1.3;
-  VP2D3_Camera_Set_f64(holder.camera_view->camera_record, s, s, 0.0, 0.0, 0.0);
+  VP2D3_Screen_Set_f64(holder.screen_view->camera_record, o.view_w, o.view_h, 0.0, 0.0);
+  ZTD2NSettings_World_Set(&holder);
+  ZTD2NSettings_Camera_Fit(&holder, renderer.view_mode);
 
   std::unique_ptr<T_WGDI_Bitmap, BitmapDeleter> bitmap(new T_WGDI_Bitmap(o.view_w, o.view_h, 0));
   if (WGDI_Bitmap_GetWidth(bitmap->surface) < o.view_w || WGDI_Bitmap_GetHeight(bitmap->surface) < o.view_h)
@@ -314,16 +344,8 @@ int Run(const Options& o) {
     }
 
     // The settings panel's writes: the three sliders, then the resolution.
-    renderer.max_height = o.value;
-    renderer.max_height_range = o.scale;
-    renderer.pixel_radius = o.radius;
-    if (renderer.resolution != o.resolution) {
-      renderer.resolution = o.resolution;
-      renderer.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&renderer.mip_maps, o.resolution);
-      ZTAppTexture2D_Release(renderer.normal_texture);
-      renderer.normal_texture = nullptr;
-    }
-    renderer.normal_dirty = 1;
+    ZTD2NSettings_Sliders_Set(&renderer, o.value, o.scale, o.radius);
+    ZTD2NSettings_Resolution_Set(&renderer, o.resolution);
     renderer.view_mode = o.mode;
     renderer.channels = o.channels;
     renderer.mono = o.mono;
@@ -393,7 +415,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (o.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return kExitOk;
   }
   if (o.version) {

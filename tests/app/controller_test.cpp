@@ -75,21 +75,6 @@ protected:
 
 T_ZTD2NRenderer* ControllerTest::shared_renderer_ = nullptr;
 
-TEST(ControllerMath, FitScale) {
-    struct Case {
-        uint32_t mode;
-        double w, h, scale;
-    } cases[] = {
-        {3, 1200, 800, 2.6},  // one panel of three: 400 wide, 800 high
-        {0, 800, 600, 1.3},   // wider than high
-        {0, 400, 800, 2.6},
-        {1, 600, 600, 1.3},   // square: not higher than wide
-        {3, 900, 300, 1.3},
-    };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(ZTD2N__FitScale(c.mode, c.w, c.h), c.scale) << c.mode << " " << c.w << "x" << c.h;
-}
-
 TEST(ControllerMath, MiddlePanelMapping) {
     struct Case {
         uint32_t mode;

@@ -8,6 +8,7 @@
 
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_settings.h"
 #include "viewport/wgdi_bitmap.h"
 
 namespace {
@@ -15,14 +16,8 @@ namespace {
 float* Texels(_ZTAPP_TEXTURE2D* t) { return reinterpret_cast<float*>(t->pixels); }
 uint8_t* Bytes(_ZTAPP_TEXTURE2D* t) { return reinterpret_cast<uint8_t*>(t->pixels); }
 
-// The resolution change the settings panel performs.
-void SetResolution(T_ZTD2NRenderer& r, uint32_t exponent) {
-  r.resolution = exponent;
-  r.depth_level = ZTAppTexture2D_MipMaps_GetLevel(&r.mip_maps, exponent);
-  ZTAppTexture2D_Release(r.normal_texture);
-  r.normal_texture = nullptr;
-  r.normal_dirty = 1;
-}
+// The resolution change the settings panel and the converter perform.
+void SetResolution(T_ZTD2NRenderer& r, uint32_t exponent) { ZTD2NSettings_Resolution_Set(&r, exponent); }
 
 struct TexturePtr {
   _ZTAPP_TEXTURE2D* t = nullptr;

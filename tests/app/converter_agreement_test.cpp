@@ -1,0 +1,85 @@
+// The desktop program and the converter make the same normal map from the
+// same picture and settings: the controller opens and saves through its
+// commands (scripted dialogs), the real kestrum-cli converts the same file,
+// and the two written files decode to identical pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/zt_d2n_ui.h"
+#include "core/imageio/zt_imageio.h"
+#include "core/zt_text.h"
+#include "core/zt_texture.h"
+#include "renderer/zt_d2n_renderer.h"
+#include "tests/app/app_fakes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    _ZTAPP_TEXTURE2D* t = nullptr;
+    explicit Picture(const fs::path& p) { ZTAppImageIO_LoadFromFileW(&t, ZT_Utf8ToWide(p.string()).c_str()); }
+    ~Picture() { ZTAppTexture2D_Release(t); }
+};
+
+class ConverterAgreement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kestrum::ui::SetServices(&services_);
+        kestrum::ui::SetDialogs(&dialogs_);
+    }
+    void TearDown() override {
+        kestrum::ui::SetServices(nullptr);
+        kestrum::ui::SetDialogs(nullptr);
+    }
+
+    // Runs the converter; returns its exit status.
+    static int Convert(const std::string& args) {
+        const std::string cmd = std::string(KESTRUM_BINARY_DIR) + "/kestrum-cli " + args + " 2>&1";
+        return std::system(cmd.c_str());
+    }
+
+    static void ExpectSamePixels(const fs::path& a, const fs::path& b) {
+        Picture pa(a), pb(b);
+        ASSERT_NE(pa.t, nullptr) << a;
+        ASSERT_NE(pb.t, nullptr) << b;
+        ASSERT_EQ(pa.t->width, pb.t->width);
+        ASSERT_EQ(pa.t->height, pb.t->height);
+        ASSERT_EQ(pa.t->format, pb.t->format);
+        EXPECT_EQ(std::memcmp(pa.t->pixels, pb.t->pixels, size_t(pa.t->width) * pa.t->height * 3), 0)
+            << a << " and " << b << " differ";
+    }
+
+    FakeServices services_;
+    FakeDialogs dialogs_;
+};
+
+TEST_F(ConverterAgreement, StartSettingsGiveTheSameMap) {
+    const fs::path dir = testing::TempDir();
+    for (const char* name : {"pal4rle.png", "grey32f.tif"}) {
+        SCOPED_TRACE(name);
+        const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / name;
+        const fs::path desktop = dir / (std::string("kestrum_agree_desktop_") + name + ".png");
+        const fs::path cli = dir / (std::string("kestrum_agree_cli_") + name + ".png");
+
+        T_ZTD2NRenderer renderer;
+        T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
+        dialogs_.open_names = {in.string()};
+        controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+        dialogs_.save_names = {desktop.string()};
+        controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+        ASSERT_TRUE(fs::exists(desktop));
+
+        ASSERT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() + "'"), 0);
+        ExpectSamePixels(desktop, cli);
+        Picture p(desktop);
+        ASSERT_NE(p.t, nullptr);
+        EXPECT_EQ(p.t->width, 512u);
+    }
+}
+
+}  // namespace
