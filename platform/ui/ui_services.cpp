@@ -4,6 +4,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace kestrum::ui {
 
 namespace {
@@ -41,6 +43,8 @@ public:
         unsigned mask = 0;
         return QueryPointer(&x, &y, &mask) && (mask & ControlMask);
     }
+    bool ShiftDown() override { return ModifierDown(ShiftMask); }
+    bool AltDown() override { return ModifierDown(Mod1Mask); }
     Point CursorPos() override {
         Point p;
         unsigned mask;
@@ -68,7 +72,20 @@ public:
         Display* dpy = XDisplay();
         return dpy ? HeightOfScreen(DefaultScreenOfDisplay(dpy)) : 0;
     }
+    int ScaleFactor() override {
+        GdkDisplay* gd = gdk_display_get_default();
+        if (!gd) return 1;
+        GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(gd));
+        return root ? std::max(1, gdk_window_get_scale_factor(root)) : 1;
+    }
     void Idle() override { g_usleep(3000); }
+
+private:
+    static bool ModifierDown(unsigned which) {
+        int x, y;
+        unsigned mask = 0;
+        return QueryPointer(&x, &y, &mask) && (mask & which);
+    }
 };
 
 X11Services g_x11;
