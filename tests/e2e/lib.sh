@@ -1,0 +1,201 @@
+# Shared start-up and screenshot helpers of the desktop end-to-end scripts
+# (sourced, not run): a private Xvfb, the program's window, screenshots
+# converted to PPM and read by a small pixel helper, rectangle comparisons
+# through ImageMagick, and polling waits with deadlines.
+#
+#   E2E_NAME=desktop; . tests/e2e/lib.sh "$@"
+#
+# Uses (and sets): BUILD, APP_BIN, WORK, XVFB_PID, APP_PID, DISPLAY.
+# E2E_TOOLS may name more tools the script needs.
+BUILD=$(cd "${1:-build}" && pwd)
+APP_BIN="$BUILD/kestrum"
+[ -x "$APP_BIN" ] || { echo "FAIL: $APP_BIN not built"; exit 1; }
+for tool in Xvfb xdotool xprop import convert compare python3 ${E2E_TOOLS:-}; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (run tools/install-deps)"; exit 1; }
+done
+
+WORK=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -f "$WORK/last.png" ]; then
+        mkdir -p "$BUILD/e2e-$E2E_NAME" && cp "$WORK/last.png" "$BUILD/e2e-$E2E_NAME/last.png" &&
+            echo "last screenshot: $BUILD/e2e-$E2E_NAME/last.png" >&2
+    fi
+    [ -f "$WORK/app.log" ] && grep -v dconf "$WORK/app.log" | tail -20
+    exit 1
+}
+pass() { echo "ok: $* ($(date +%T.%N | cut -c1-12))"; }
+
+# wait_until SECONDS COMMAND...: polls the command every 0.1 s.
+wait_until() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
+# ---- pixel helper: reads a screenshot converted to PPM -----------------------
+cat >"$WORK/px.py" <<'EOF'
+import sys
+
+def load(path):
+    data = open(path, "rb").read()
+    parts, pos = [], 0
+    while len(parts) < 4:  # P6, width, height, maxval (no comments from convert)
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        parts.append(data[start:pos])
+    w, h = int(parts[1]), int(parts[2])
+    return w, h, data[pos + 1:]
+
+def rect(img, x, y, w, h):
+    iw, ih, px = img
+    for yy in range(y, y + h):
+        row = px[(yy * iw + x) * 3:(yy * iw + x + w) * 3]
+        for i in range(0, len(row), 3):
+            yield row[i], row[i + 1], row[i + 2]
+
+KINDS = {
+    "bg": lambda r, g, b: abs(r - 64) <= 3 and abs(g - 64) <= 3 and abs(b - 64) <= 3,
+    "white": lambda r, g, b: r >= 245 and g >= 245 and b >= 245,
+    "dark": lambda r, g, b: r <= 12 and g <= 12 and b <= 12,
+    "gold": lambda r, g, b: r >= 120 and g >= 80 and b + 60 <= r and b + 20 <= g,
+    "grey": lambda r, g, b: max(r, g, b) - min(r, g, b) <= 6,
+    "bluish": lambda r, g, b: b >= r + 40 and b >= g + 40,
+    "panel": lambda r, g, b: abs(r - 120) <= 3 and abs(g - 120) <= 3 and abs(b - 120) <= 3,
+    "notbg": lambda r, g, b: not (abs(r - 64) <= 3 and abs(g - 64) <= 3 and abs(b - 64) <= 3),
+}
+
+cmd, args = sys.argv[1], sys.argv[2:]
+if cmd == "pixel":
+    img = load(args[0])
+    print(*next(rect(img, int(args[1]), int(args[2]), 1, 1)))
+elif cmd == "count":  # count FILE x y w h KIND
+    img = load(args[0])
+    test = KINDS[args[5]]
+    print(sum(1 for p in rect(img, *map(int, args[1:5])) if test(*p)))
+elif cmd == "diff":  # diff A B x y w h [dx dy]: pixels of A's rect unlike B's shifted rect
+    a, b = load(args[0]), load(args[1])
+    x, y, w, h = map(int, args[2:6])
+    dx, dy = (int(args[6]), int(args[7])) if len(args) > 7 else (0, 0)
+    print(sum(1 for p, q in zip(rect(a, x, y, w, h), rect(b, x + dx, y + dy, w, h))
+              if max(abs(p[0] - q[0]), abs(p[1] - q[1]), abs(p[2] - q[2])) > 8))
+elif cmd == "thinline":  # thinline FILE x0 x1 y: a one-pixel dark line between background pixels
+    img = load(args[0])
+    x0, x1, y = map(int, args[1:4])
+    row = list(rect(img, x0, y, x1 - x0, 1))
+    found = any(KINDS["dark"](*row[i]) and KINDS["bg"](*row[i - 1]) and KINDS["bg"](*row[i + 1])
+                for i in range(1, len(row) - 1))
+    pure = all(KINDS["dark"](*p) or KINDS["bg"](*p) for p in row)
+    print(1 if found and pure else 0)
+elif cmd == "top":  # top FILE x: first row from the top that shows the viewport background
+    img = load(args[0])
+    x = int(args[1])
+    for yy in range(img[1]):
+        if KINDS["bg"](*next(rect(img, x, yy, 1, 1))):
+            print(yy)
+            break
+    else:
+        print(-1)
+EOF
+px() { python3 "$WORK/px.py" "$@"; }
+
+# Whole-area measures through ImageMagick (fast): pixels that differ by more
+# than a small fuzz between two pictures' rectangles.
+crop() {  # crop PPM X Y W H: prints the path of the cropped copy
+    local out
+    out=$(mktemp "$WORK/crop.XXXXXX").ppm
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$out"
+    echo "$out"
+}
+ae() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
+# diffrect A B X Y W H [DX DY]: A's rectangle against B's, B's moved by (DX, DY)
+diffrect() {
+    ae "$(crop "$1" "$3" "$4" "$5" "$6")" "$(crop "$2" $(($3 + ${7:-0})) $(($4 + ${8:-0})) "$5" "$6")"
+}
+# solid PPM X Y W H COLOUR: pixels of the rectangle unlike COLOUR
+unlike() {
+    local ref
+    ref=$(mktemp "$WORK/solid.XXXXXX").ppm
+    convert -size "${4}x${5}" "xc:$6" "$ref"
+    ae "$(crop "$1" "$2" "$3" "$4" "$5")" "$ref"
+}
+bgcount() { echo $(($4 * $5 - $(unlike "$1" "$2" "$3" "$4" "$5" '#404040'))); }
+
+# ---- display ----------------------------------------------------------------
+# Xvfb picks a free display itself and writes its number to fd 3; -noreset
+# keeps it from resetting (and refusing connections) when a client leaves.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+display_ready() { [ -s "$WORK/display" ] && kill -0 "$XVFB_PID" 2>/dev/null; }
+wait_until 20 display_ready || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+DISPLAY_NUM=$(tr -dc '0-9' <"$WORK/display")
+wait_until 10 xdpyinfo -display ":$DISPLAY_NUM" >/dev/null 2>&1 || fail "display :$DISPLAY_NUM does not answer"
+export DISPLAY=":$DISPLAY_NUM" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
+unset GDK_BACKEND WAYLAND_DISPLAY  # the program picks X11 itself
+
+shot() {  # shot: takes a screenshot, prints the path of its PPM copy
+    local base
+    base=$(mktemp "$WORK/shot.XXXXXX")
+    import -window root "$base.png"
+    convert "$base.png" "$base.ppm"
+    cp "$base.png" "$WORK/last.png"
+    echo "$base.ppm"
+}
+# settle: screenshots until two in a row agree on the viewport; prints the last.
+settle() {
+    local prev cur end=$((SECONDS + 15))
+    prev=$(shot)
+    while :; do
+        sleep 0.15
+        cur=$(shot)
+        cmp -s "$prev" "$cur" && break
+        [ $SECONDS -lt $end ] || fail "the viewport never settled"
+        prev=$cur
+    done
+    echo "$cur"
+}
+# screen_stable: screenshots until two in a row are the same; prints the last.
+screen_stable() {
+    local prev cur end=$((SECONDS + 10))
+    prev=$(shot)
+    while :; do
+        sleep 0.1
+        cur=$(shot)
+        cmp -s "$prev" "$cur" && break
+        [ $SECONDS -lt $end ] || break
+        prev=$cur
+    done
+    echo "$cur"
+}
+screen_differs() { ! cmp -s "$1" "$(shot)"; }
+# menu_keys KEY...: presses each key once the screen shows the previous one's
+# effect (a menu opening, moving or highlighting an entry).
+menu_keys() {
+    local before k
+    for k in "$@"; do
+        before=$(screen_stable)
+        xdotool key "$k"
+        wait_until 10 screen_differs "$before" || fail "menu key $k changed nothing"
+    done
+}
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+visible_is() { [ "$(visible "$1")" -eq "$2" ]; }
+focus_main() { xdotool windowfocus --sync "$WIN" 2>/dev/null || true; }
+
