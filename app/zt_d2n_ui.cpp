@@ -208,7 +208,7 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
     switch (item) {
         case ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT: {
             OwnedTexture height;
-            if (ZTAppImageIO_DialogOpenFileW(&height.texture) >= 0) {
+            if (ZTAppImageIO_DialogOpenFileW(&height.texture, renderer->resolution) >= 0) {
                 renderer->DepthTexture_Set(height.texture);
                 ZTAppTexture2D_Release(height.texture);
                 height.texture = nullptr;

@@ -13,13 +13,13 @@ const char* const ZTAPP_IMAGEIO_SAVE_FILTER =
     "All (*.bmp;*.jpg;*.jpeg;*.png)|*.bmp;*.jpg;*.jpeg;*.png|BMP (*.bmp)|*.bmp|JPG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"
     "PNG (*.png)|*.png";
 
-int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out) {
+int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution) {
     kestrum::ui::FileDialogRequest request;
     request.filter = ZTAPP_IMAGEIO_OPEN_FILTER;
     request.must_exist = true;
     const std::string name = kestrum::ui::Dialogs().OpenFile(request);
     if (name.empty()) return -1;
-    return ZTAppImageIO_LoadFromFileW(out, ZT_Utf8ToWide(name).c_str());
+    return ZTAppImageIO__LoadHeightMapW(out, ZT_Utf8ToWide(name).c_str(), resolution);
 }
 
 int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture) {

@@ -13,8 +13,9 @@ extern const char* const ZTAPP_IMAGEIO_OPEN_FILTER;
 extern const char* const ZTAPP_IMAGEIO_SAVE_FILTER;
 
 // -1 when the user cancels or picks no name; else the result of
-// ZTAppImageIO_LoadFromFileW (0 and the new texture in *out).
-int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out);
+// ZTAppImageIO__LoadHeightMapW for a normal map of 2^resolution square (0 and
+// the new texture in *out).
+int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution = 0);
 // -1 when the user cancels; else the result of ZTAppImageIO_SaveToFileW. The
 // texture stays the caller's.
 int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture);

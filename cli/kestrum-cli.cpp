@@ -54,6 +54,8 @@ constexpr const char* kUsageFormat =
     "  --value V              height slider, %s\n"
     "  --scale S              height-range slider, %s\n"
     "  --radius R             sample-radius slider, %s\n"
+    "  --memory-budget SIZE   refuse pictures needing more memory than SIZE bytes (suffix K, M, G;\n"
+    "                         default KESTRUM_MEMORY_BUDGET, else half the physical memory)\n"
     "\n"
     "Preview (the camera as after \"Fit To Screen\"):\n"
     "  --view WxH             viewport size in pixels, each 1..16384 (default 900x600)\n"
@@ -76,6 +78,7 @@ struct Options {
   float value = ZTD2N_SETTINGS_VALUE.start;
   float scale = ZTD2N_SETTINGS_SCALE.start;
   float radius = ZTD2N_SETTINGS_RADIUS.start;
+  uint64_t memory_budget = 0;  // 0: the default
   uint32_t view_w = 900;
   uint32_t view_h = 600;
   uint32_t mode = 3;
@@ -236,6 +239,10 @@ Options ParseArgs(int argc, char** argv) {
       o.scale = ParseSlider(arg, next(), ZTD2N_SETTINGS_SCALE);
     } else if (arg == "--radius") {
       o.radius = ParseSlider(arg, next(), ZTD2N_SETTINGS_RADIUS);
+    } else if (arg == "--memory-budget") {
+      const std::string text = next();
+      o.memory_budget = ZTAppImageIO__ParseBytes(text.c_str());
+      if (!o.memory_budget) Usage(arg + ": '" + text + "' is not a size in bytes (e.g. 512M or 2G)");
     } else if (arg == "--view") {
       ParseView(next(), o);
     } else if (arg == "--mode") {
@@ -330,12 +337,15 @@ void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name) {
 }
 
 int Run(const Options& o) {
+  // The file being worked on, named when memory runs out.
+  std::string stage = o.input.empty() ? "the built-in height field" : o.input;
   try {
+    if (o.memory_budget) ZTAppImageIO__MemoryBudget_Set(o.memory_budget);
     T_ZTD2NRenderer renderer;
     if (renderer.mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
     if (!o.input.empty()) {
       _ZTAPP_TEXTURE2D* loaded = nullptr;
-      if (ZTAppImageIO_LoadFromFileW(&loaded, ZT_Utf8ToWide(o.input).c_str()) != 0)
+      if (ZTAppImageIO__LoadHeightMapW(&loaded, ZT_Utf8ToWide(o.input).c_str(), o.resolution) != 0)
         throw IoError{"cannot read " + o.input +
                       ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
       TextureHolder picture(loaded);
@@ -354,6 +364,7 @@ int Run(const Options& o) {
 
     // Everything is computed before the first file is written.
     TextureHolder normal;
+    stage = o.output.empty() ? o.preview_out : o.output;
     if (!o.output.empty()) {
       _ZTAPP_TEXTURE2D* copy = nullptr;
       if (renderer.NormalTexture_Get(&copy) != 0 || !copy)
@@ -364,6 +375,7 @@ int Run(const Options& o) {
     }
     TextureHolder preview;
     if (!o.preview_out.empty()) {
+      stage = o.preview_out;
       preview = RenderPreview(renderer, o);
       if (!preview) throw IoError{"cannot write " + o.preview_out + ": not enough memory for the preview"};
     }
@@ -396,7 +408,7 @@ int Run(const Options& o) {
   } catch (const IoError& e) {
     std::fprintf(stderr, "kestrum-cli: %s\n", e.message.c_str());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "kestrum-cli: out of memory\n");
+    std::fprintf(stderr, "kestrum-cli: %s: out of memory\n", stage.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrum-cli: %s\n", e.what());
   }

@@ -1,5 +1,11 @@
 #include "core/imageio/zt_imageio.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <memory>
@@ -120,7 +126,16 @@ void FloatToRows(const _ZTAPP_TEXTURE2D* texture, uint8_t* rows) {
 // drawing surface's, copied into an RGB_U8 texture afterwards.
 class TextureSink final : public kestrum::codecs::PictureSink {
  public:
-  explicit TextureSink(const std::string& path) : path_(path) {}
+  TextureSink(const std::string& path, uint32_t resolution) : path_(path), resolution_(resolution) {}
+
+  void Announce(uint32_t width, uint32_t height, PixelKind kind) override {
+    const uint64_t need = ZTAppImageIO__HeightMapBytes(width, height, kind == PixelKind::RgbF32, resolution_);
+    const uint64_t budget = ZTAppImageIO__MemoryBudget();
+    if (need > budget)
+      throw PictureError("cannot read " + path_ + ": a " + std::to_string(width) + " x " + std::to_string(height) +
+                         " picture needs " + Amount(need) + " of memory, over the memory budget of " +
+                         Amount(budget) + " (KESTRUM_MEMORY_BUDGET)");
+  }
 
   void Begin(uint32_t width, uint32_t height, PixelKind kind) override {
     width_ = width;
@@ -154,20 +169,73 @@ class TextureSink final : public kestrum::codecs::PictureSink {
  private:
   [[noreturn]] void OutOfMemory() { throw PictureError("cannot read " + path_ + ": picture too large for memory"); }
 
+  static std::string Amount(uint64_t bytes) {
+    char text[32];
+    if (bytes >= (uint64_t(1) << 30)) {
+      std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(uint64_t(1) << 30));
+    } else if (bytes >= (uint64_t(1) << 20)) {
+      std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(1 << 20));
+    } else {
+      std::snprintf(text, sizeof text, "%.1f KiB", double(bytes) / 1024.0);
+    }
+    return text;
+  }
+
   std::string path_;
+  uint32_t resolution_ = 0;
   uint32_t width_ = 0, height_ = 0;
   PixelKind kind_ = PixelKind::Bgrx8;
   Texture texture_;
   Block rows_;
 };
 
+std::atomic<uint64_t> g_budget_override{0};
+
 }  // namespace
 
+uint64_t ZTAppImageIO__ParseBytes(const char* text) {
+  if (!text || *text < '0' || *text > '9') return 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  int shift = 0;
+  switch (*end) {
+    case '\0': break;
+    case 'k': case 'K': shift = 10; ++end; break;
+    case 'm': case 'M': shift = 20; ++end; break;
+    case 'g': case 'G': shift = 30; ++end; break;
+    default: return 0;
+  }
+  if (*end != '\0' || v > (~0ull >> shift)) return 0;
+  return uint64_t(v) << shift;
+}
+
+uint64_t ZTAppImageIO__MemoryBudget() {
+  if (const uint64_t set = g_budget_override.load(std::memory_order_relaxed)) return set;
+  if (const uint64_t env = ZTAppImageIO__ParseBytes(std::getenv("KESTRUM_MEMORY_BUDGET"))) return env;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return uint64_t(1) << 31;
+  return uint64_t(pages) * uint64_t(page) / 2;
+}
+
+void ZTAppImageIO__MemoryBudget_Set(uint64_t bytes) { g_budget_override.store(bytes, std::memory_order_relaxed); }
+
+uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t high_precision, uint32_t resolution) {
+  const uint64_t pixels = uint64_t(width) * height;
+  uint64_t top = 1;
+  while (top < width || top < height) top <<= 1;
+  const uint64_t side = uint64_t(1) << std::min<uint32_t>(resolution, 31);
+  return pixels * (high_precision ? 12 : 7) + pixels * 4 + top * top * 16 / 3 + side * side * 12;
+}
+
 int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name) {
+  return ZTAppImageIO__LoadHeightMapW(out, name, 0);
+}
+
+int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name, uint32_t resolution) {
   const NameInfo info = JudgeName(name);
   if (!info.ok) return -1;
   const std::string path = ZT_WideToUtf8(name, info.length);
-  TextureSink sink(path);
+  TextureSink sink(path, resolution);
   kestrum::codecs::ReadPicture(path, info.format, sink);
   _ZTAPP_TEXTURE2D* texture = sink.Finish();
   if (out) {

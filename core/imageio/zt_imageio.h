@@ -21,6 +21,15 @@
 // Pictures with a side above 32768 or more than 2^28 pixels are refused before
 // anything is allocated (see platform/codecs/kc_codecs.h for the limits).
 //
+// Memory budget: a height picture is refused before its pixels are allocated
+// when what it needs at the chosen resolution (the decoded pixels, the grey
+// float copy, the mip chain of the next power of two and the float normal map
+// of 2^resolution square; see ZTAppImageIO__HeightMapBytes) exceeds the
+// budget: half the physical memory unless the environment variable
+// KESTRUM_MEMORY_BUDGET gives bytes (suffix K, M or G for binary units) or
+// ZTAppImageIO__MemoryBudget_Set overrides both. The error names the file, the
+// picture's size, the memory it needs and the budget.
+//
 // Failures: -1 as listed per function (nothing read, written or stored). A file
 // that cannot be opened, decoded or written throws kestrum::codecs::PictureError
 // (a std::runtime_error) whose message names the file and the reason, e.g.
@@ -40,6 +49,26 @@
 // than 2 characters after trimming, or its extension is not handled (out
 // untouched, the file not opened). Throws on unreadable files.
 int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name);
+
+// ZTAppImageIO_LoadFromFileW for a picture to be converted at 2^resolution
+// square: the budget counts that normal map too (the plain load counts a
+// normal map of one pixel).
+int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name, uint32_t resolution);
+
+// Bytes a width x height picture needs once loaded and converted: high
+// precision (float) pictures 12 per pixel, 8-bit ones 7 (the decoder's
+// B, G, R, X rows and the texture), the grey copy 4, the mip chain 16/3 per
+// pixel of its power-of-two top level, the normal map 12 per pixel.
+uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t high_precision, uint32_t resolution);
+
+// The memory budget in bytes (see above); Set with 0 returns to the default.
+// Set is meant for start-up, before any load runs.
+uint64_t ZTAppImageIO__MemoryBudget();
+void ZTAppImageIO__MemoryBudget_Set(uint64_t bytes);
+
+// Reads a budget text: a whole number of bytes, optionally followed by K, M
+// or G (binary units, either case). 0 for anything else (and for 0).
+uint64_t ZTAppImageIO__ParseBytes(const char* text);
 
 // Writes the texture (any of the three formats; float channels clamped to
 // [0, 1] and truncated after multiplying by 255.99998474121094) to the named

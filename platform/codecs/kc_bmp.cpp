@@ -221,6 +221,8 @@ void ReadBmp(const std::string& path, PictureSink& sink) {
   const uint64_t available = in.size() - data_start;
 
   if (c == kRle8 || c == kRle4) {
+    CheckDataCanHold(path, uint64_t(info.width) * info.height, available, 128);
+    Announce(path, sink, info.width, info.height, PixelKind::Bgrx8);
     std::vector<uint8_t> data(available);
     if (!ReadExact(f, data.data(), data.size())) FailRead(path, "truncated data");
     sink.Begin(info.width, info.height, PixelKind::Bgrx8);
@@ -232,6 +234,7 @@ void ReadBmp(const std::string& path, PictureSink& sink) {
   const uint64_t used = (uint64_t(info.width) * bpp + 7) / 8;
   const uint64_t stride = (uint64_t(info.width) * bpp + 31) / 32 * 4;
   if (stride * (info.height - 1) + used > available) FailRead(path, "truncated data");
+  Announce(path, sink, info.width, info.height, PixelKind::Bgrx8);
   sink.Begin(info.width, info.height, PixelKind::Bgrx8);
   std::vector<uint8_t> row(stride);
   for (uint32_t r = 0; r < info.height; ++r) {

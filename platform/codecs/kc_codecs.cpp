@@ -27,6 +27,15 @@ void CheckReadSize(const std::string& path, uint64_t width, uint64_t height) {
     FailRead(path, "picture too large");
 }
 
+void CheckDataCanHold(const std::string& path, uint64_t raw_bytes, uint64_t data_bytes, uint64_t ratio) {
+  if (raw_bytes / ratio > data_bytes) FailRead(path, "picture larger than its data");
+}
+
+void Announce(const std::string& path, PictureSink& sink, uint32_t width, uint32_t height, PixelKind kind) {
+  CheckReadSize(path, width, height);
+  sink.Announce(width, height, kind);
+}
+
 InFile::InFile(const std::string& path) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) FailRead(path, std::strerror(errno));

@@ -30,10 +30,17 @@
 //
 // Limits (checked from the header before anything is allocated): a picture
 // side may not exceed kMaxSide (32768) and its pixel count may not exceed
-// kMaxPixels (2^28, e.g. 16384 x 16384). Decoder working memory is bounded
-// too (libjpeg at 2 GiB, libpng's ancillary chunks at 8 MiB, libtiff's single
-// allocations at 512 MiB). Corrupt, truncated or hostile files are refused
-// with a PictureError; none crashes, hangs or allocates without bound.
+// kMaxPixels (2^28, e.g. 16384 x 16384). A picture larger than the file's
+// data can hold is refused too ("picture larger than its data"): PNG and
+// deflate, LZW or other compressed TIFF data at most 1032 (PNG) or 4096
+// (TIFF) raw bytes per file byte, uncompressed TIFF and BMP one, RLE BMP 128
+// pixels per byte (a run codes at most 255 pixels in two bytes), JPEG 2048
+// pixels per byte (every 8 x 8 block of a scanned component, even a 4:2:0
+// chroma block of 16 x 16 pixels, costs at least one bit). Decoder working
+// memory is bounded too (libjpeg at 2 GiB, libpng's ancillary chunks at
+// 8 MiB and at the file's size, libtiff's single allocations at 512 MiB).
+// Corrupt, truncated or hostile files are refused with a PictureError; none
+// crashes, hangs or allocates without bound.
 //
 // Writing takes 8-bit B, G, R, X rows (top row first) and writes a 24-bit
 // BMP, a JPEG at quality 100 with no chroma subsampling (4:4:4), or an 8-bit
@@ -77,6 +84,11 @@ enum class PixelKind {
 // exception passes through the decoder unchanged.
 class PictureSink {
  public:
+  // Called once as soon as the header is read, before the decoder allocates
+  // anything in proportion to the picture; may throw to refuse the picture.
+  virtual void Announce(uint32_t width, uint32_t height, PixelKind kind) {
+    (void)width, (void)height, (void)kind;
+  }
   virtual void Begin(uint32_t width, uint32_t height, PixelKind kind) = 0;
   virtual void* Row(uint32_t y) = 0;
 

@@ -17,6 +17,13 @@ namespace kestrum::codecs::detail {
 // width x height is within kMaxSide / kMaxPixels.
 void CheckReadSize(const std::string& path, uint64_t width, uint64_t height);
 
+// Throws "picture larger than its data" when `raw_bytes` of decoded data
+// cannot come from `data_bytes` of file at `ratio` bytes per byte at most.
+void CheckDataCanHold(const std::string& path, uint64_t raw_bytes, uint64_t data_bytes, uint64_t ratio);
+
+// CheckReadSize, then the sink's Announce.
+void Announce(const std::string& path, PictureSink& sink, uint32_t width, uint32_t height, PixelKind kind);
+
 // Owns a FILE* opened for reading; throws "cannot read P: <errno text>".
 class InFile {
  public:

@@ -151,6 +151,8 @@ void ReadJpeg(const std::string& path, PictureSink& sink) {
   JpegReadJob& job = reader.job();
   reader.Check(JpegReadHeader(&job));
   CheckReadSize(path, job.cinfo.image_width, job.cinfo.image_height);
+  CheckDataCanHold(path, uint64_t(job.cinfo.image_width) * job.cinfo.image_height, in.size(), 2048);
+  Announce(path, sink, job.cinfo.image_width, job.cinfo.image_height, PixelKind::Bgrx8);
   reader.Check(JpegStart(&job));
   const uint32_t w = job.cinfo.output_width, h = job.cinfo.output_height;
   const bool inverted = job.cinfo.saw_Adobe_marker;

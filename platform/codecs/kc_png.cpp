@@ -4,6 +4,7 @@
 // the exception is thrown only after it returns.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -51,6 +52,7 @@ std::string Reason(const char* msg, const char* warning) {
 struct PngReadJob {
   PngState st;
   FILE* file = nullptr;
+  uint64_t file_size = 0;
   uint32_t width = 0, height = 0;
   int bit_depth = 0, colour_type = 0, passes = 1;
 };
@@ -61,7 +63,8 @@ bool PngReadHeader(PngReadJob* job) {
   png_init_io(png, job->file);
   png_set_user_limits(png, kMaxSide, kMaxSide);
   png_set_chunk_cache_max(png, 128);
-  png_set_chunk_malloc_max(png, 8u << 20);
+  // No chunk is read into more memory than the file holds.
+  png_set_chunk_malloc_max(png, png_alloc_size_t(std::min<uint64_t>(8u << 20, job->file_size)));
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_read_info(png, job->st.info);
   png_uint_32 w, h;
@@ -100,8 +103,9 @@ bool PngReadEnd(PngReadJob* job) {
 
 class PngReader {
  public:
-  PngReader(const std::string& path, FILE* f) : path_(path) {
-    job_.file = f;
+  PngReader(const std::string& path, const InFile& in) : path_(path) {
+    job_.file = in.get();
+    job_.file_size = in.size();
     job_.st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job_.st, OnPngError, OnPngWarning);
     if (!job_.st.png) FailRead(path, "out of memory");
     job_.st.info = png_create_info_struct(job_.st.png);
@@ -148,11 +152,20 @@ bool PngWriteAll(PngWriteJob* job) {
 
 void ReadPng(const std::string& path, PictureSink& sink) {
   InFile in(path);
-  PngReader reader(path, in.get());
+  PngReader reader(path, in);
   PngReadJob& job = reader.job();
   reader.Check(PngReadHeader(&job));
-  CheckReadSize(path, job.width, job.height);
   const uint32_t w = job.width, h = job.height;
+  CheckReadSize(path, w, h);
+  // Filtered rows (a filter byte each) come out of deflate, which expands at
+  // most about 1032:1.
+  const int channels = job.colour_type == PNG_COLOR_TYPE_RGB         ? 3
+                       : job.colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                       : job.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                      : 1;
+  const uint64_t row_bytes = (uint64_t(w) * channels * job.bit_depth + 7) / 8;
+  CheckDataCanHold(path, uint64_t(h) * (1 + row_bytes), in.size(), 1032);
+  Announce(path, sink, w, h, job.bit_depth == 16 ? PixelKind::RgbF32 : PixelKind::Bgrx8);
   if (job.bit_depth == 16) {
     sink.Begin(w, h, PixelKind::RgbF32);
     if (job.passes == 1) {

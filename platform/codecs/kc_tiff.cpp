@@ -66,6 +66,7 @@ class TiffFile {
     if (tif_) TIFFClose(tif_);
   }
   TIFF* get() const { return tif_; }
+  const std::string& path() const { return path_; }
   [[noreturn]] void Fail(const std::string& what) {
     const std::string& m = messages_.last_error;
     if (m.find("beyond the limit") != std::string::npos) FailRead(path_, "picture too large for memory");
@@ -199,6 +200,7 @@ void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
   const uint32_t w = L.width, h = L.height;
   const int planes = L.separate ? L.spp : 1;
   const uint64_t pixel_bytes = uint64_t(L.separate ? 1 : L.spp) * L.bytes;
+  Announce(file.path(), sink, w, h, Px::kKind);
   sink.Begin(w, h, Px::kKind);
   OrientedRows<Px> rows(sink, orientation, w, h);
   for (uint32_t y = 0; y < h; ++y) std::memset(rows.Row(y), 0, size_t(w) * Px::kStride * sizeof(typename Px::T));
@@ -260,6 +262,7 @@ void ReadRgba(TiffFile& file, uint32_t w, uint32_t h, PictureSink& sink) {
     const uint64_t rows_fit = std::max<uint64_t>(1, kRgbaBandBytes / (uint64_t(w) * 4));
     band = uint32_t(std::clamp<uint64_t>(unit ? unit : h, 1, std::min<uint64_t>(h, rows_fit)));
   }
+  Announce(file.path(), sink, w, h, PixelKind::Bgrx8);
   std::vector<uint32_t> raster(size_t(w) * band);
   sink.Begin(w, h, PixelKind::Bgrx8);
   for (uint32_t y0 = 0; y0 < h; y0 += band) {
@@ -298,6 +301,12 @@ void ReadTiff(const std::string& path, PictureSink& sink) {
   TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
   const bool has_photometric = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  // Stored samples come from at most the whole file, compressed ones at most
+  // 4096 bytes a byte (deflate reaches about 1032, LZW about 2700).
+  const uint64_t raw_bytes = (uint64_t(w) * spp * bps + 7) / 8 * h;
+  CheckDataCanHold(path, raw_bytes, InFile(path).size(), compression == COMPRESSION_NONE ? 1 : 4096);
 
   Layout L;
   L.width = w;

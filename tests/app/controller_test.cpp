@@ -438,3 +438,30 @@ TEST_F(ControllerTest, YesNoCancelMapsTheAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerTest, OpenHeightOverTheMemoryBudgetKeepsThePicture) {
+    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 6, 4, ZTAPP_TEXTURE2D_RGB_U8);
+    ASSERT_NE(t, nullptr);
+    const fs::path pic = fs::path(testing::TempDir()) / "kestrum_over_budget.png";
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t, pic.wstring().c_str()), 0);
+    ZTAppTexture2D_Release(t);
+
+    // Fits alone, not with the normal map of the chosen resolution (512 x 512).
+    ZTAppImageIO__MemoryBudget_Set(ZTAppImageIO__HeightMapBytes(6, 4, 0, 0));
+    const _ZTAPP_TEXTURE2D* before = renderer_->depth_texture;
+    dialogs_.open_names = {pic.string()};
+    try {
+        controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(pic.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("memory budget"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(renderer_->depth_texture, before);
+    ZTAppImageIO__MemoryBudget_Set(0);
+    fs::remove(pic);
+}
+
+}  // namespace

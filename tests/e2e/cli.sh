@@ -133,6 +133,13 @@ expect_stderr "ramp.gif" "picture type error names the file"
 echo "keep" >"$T/old.png"
 run 1 "failed read keeps an existing output" -- "$T/nothere.png" -o "$T/old.png"
 [ "$(cat "$T/old.png")" = "keep" ] && pass "existing output untouched" || fail "existing output changed"
+run 1 "picture over the memory budget" -- "$T/ramp.png" -o "$T/f5.png" --memory-budget 64K
+expect_stderr "ramp.png: a .* picture needs .* over the memory budget of 64.0 KiB" "budget refusal names file, size and budget"
+expect_absent "$T/f5.png" "no output over the memory budget"
+KESTRUM_MEMORY_BUDGET=64K run 1 "memory budget from the environment" -- "$T/ramp.png" -o "$T/f5.png"
+expect_stderr "memory budget" "environment budget applies"
+run 2 "bad memory budget" -- "$T/ramp.png" -o "$T/f5.png" --memory-budget lots
+[ "$(wc -l <"$T/stderr")" -le 2 ] && pass "usage error is short" || fail "usage error: $(cat "$T/stderr")"
 run 1 "output folder missing" -- -o "$T/no/such/dir/x.png"
 expect_stderr "x.png" "write error names the file"
 expect_absent "$T/no" "nothing created for a missing folder"

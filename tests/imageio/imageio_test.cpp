@@ -3,7 +3,10 @@
 // through with the file's name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -372,6 +375,75 @@ TEST(ImageIOSurface, CopiesWithAVerticalFlipBothWays) {
   EXPECT_EQ(ZTAppTexture2D_From_WGDIBitmap(nullptr, surface, 0), -1);
   EXPECT_EQ(ZTAppTexture2D_From_WGDIBitmap(t.get(), nullptr, 0), -1);
   WGDI_Bitmap_Release(surface);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageIOBudget, BytesTextsAndTheEnvironment) {
+  const struct {
+    const char* text;
+    uint64_t bytes;
+  } cases[] = {{"4096", 4096},      {"1k", 1024},     {"3M", 3u << 20}, {"2G", uint64_t(2) << 30},
+               {"0", 0},            {"", 0},          {"12X", 0},       {"-5M", 0},
+               {"1.5G", 0},         {"M", 0},         {"99999999999999999999G", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ZTAppImageIO__ParseBytes(c.text), c.bytes) << c.text;
+  EXPECT_EQ(ZTAppImageIO__ParseBytes(nullptr), 0u);
+
+  setenv("KESTRUM_MEMORY_BUDGET", "5M", 1);
+  EXPECT_EQ(ZTAppImageIO__MemoryBudget(), 5u << 20);
+  ZTAppImageIO__MemoryBudget_Set(7u << 20);  // the converter's option wins
+  EXPECT_EQ(ZTAppImageIO__MemoryBudget(), 7u << 20);
+  ZTAppImageIO__MemoryBudget_Set(0);
+  unsetenv("KESTRUM_MEMORY_BUDGET");
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  EXPECT_EQ(ZTAppImageIO__MemoryBudget(), uint64_t(pages) * uint64_t(page) / 2);
+}
+
+TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
+  // 8-bit 100 x 60: 7 + 4 bytes a pixel, a 128 x 128 chain, a 4 x 4 normal map.
+  EXPECT_EQ(ZTAppImageIO__HeightMapBytes(100, 60, 0, 2), 6000u * 11 + 128 * 128 * 16 / 3 + 16 * 12);
+  EXPECT_EQ(ZTAppImageIO__HeightMapBytes(100, 60, 1, 0), 6000u * 16 + 128 * 128 * 16 / 3 + 12);
+  EXPECT_EQ(ZTAppImageIO__HeightMapBytes(32768, 8192, 1, 13), uint64_t(32768) * 8192 * 16 +
+                                                                   uint64_t(32768) * 32768 * 16 / 3 +
+                                                                   uint64_t(8192) * 8192 * 12);
+}
+
+TEST_F(ImageIO, PicturesOverTheMemoryBudgetAreRefusedBeforeLoading) {
+  const std::string png = File("budget.png");
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(MakeU8(64, 48).get(), Wide(png).c_str()), 0);
+  const struct {
+    std::string path;
+    uint32_t w, h;
+    int32_t high_precision;
+  } cases[] = {{png, 64, 48, 0}, {kData + "grey32f.tif", 0, 0, 1}};
+  for (const auto& c : cases) {
+    Texture probe = Load(c.path);
+    ASSERT_TRUE(probe);
+    for (uint32_t resolution : {0u, 9u}) {
+      const uint64_t need = ZTAppImageIO__HeightMapBytes(probe->width, probe->height, c.high_precision, resolution);
+      ZTAppImageIO__MemoryBudget_Set(need - 1);
+      _ZTAPP_TEXTURE2D* t = nullptr;
+      try {
+        ZTAppImageIO__LoadHeightMapW(&t, Wide(c.path).c_str(), resolution);
+        ADD_FAILURE() << c.path << " loaded over the budget";
+      } catch (const PictureError& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("cannot read " + c.path + ": a " + std::to_string(probe->width) + " x " +
+                              std::to_string(probe->height) + " picture needs ",
+                          0),
+                  0u)
+            << m;
+        EXPECT_NE(m.find("over the memory budget of"), std::string::npos) << m;
+      }
+      EXPECT_EQ(t, nullptr);
+      ZTAppImageIO__MemoryBudget_Set(need);
+      EXPECT_EQ(ZTAppImageIO__LoadHeightMapW(&t, Wide(c.path).c_str(), resolution), 0);
+      ZTAppTexture2D_Release(t);
+    }
+  }
+  ZTAppImageIO__MemoryBudget_Set(0);
 }
 
 }  // namespace

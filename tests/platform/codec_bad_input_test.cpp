@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/platform/codec_support.h"
@@ -166,57 +167,84 @@ void PutLe(std::vector<uint8_t>& v, uint64_t x, int bytes) {
   for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 
-// Headers of each format claiming a picture far beyond the limits, followed by
-// a few bytes of data: refused before any pixel memory is taken.
-TEST(CodecBadInput, HugeHeadersAreRefusedBeforeAllocating) {
-  ScratchDir dir;
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+struct Claims {
+  std::vector<uint8_t> png, bmp, jpeg, tiff;
+};
+
+// Headers of each format claiming a w x h picture (JPEG: its largest, 65535
+// square, when w is above that), followed by a few bytes of data; the BMP is
+// RLE8 when `compressed`, else 24-bit, the TIFF deflate or stored.
+Claims ClaimingHeaders(uint32_t w, uint32_t h, bool compressed) {
+  Claims c;
+  c.png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   {
     std::vector<uint8_t> ihdr = {'I', 'H', 'D', 'R'};
-    PutBe32(ihdr, 100000);
-    PutBe32(ihdr, 100000);
+    PutBe32(ihdr, w);
+    PutBe32(ihdr, h);
     ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-    PutBe32(png, 13);
-    png.insert(png.end(), ihdr.begin(), ihdr.end());
-    PutBe32(png, Crc32(ihdr.data(), ihdr.size()));
+    PutBe32(c.png, 13);
+    c.png.insert(c.png.end(), ihdr.begin(), ihdr.end());
+    PutBe32(c.png, Crc32(ihdr.data(), ihdr.size()));
+    std::vector<uint8_t> idat = {'I', 'D', 'A', 'T', 0x78, 0x9C, 0, 0, 0, 0, 0, 0};
+    PutBe32(c.png, uint32_t(idat.size() - 4));
+    c.png.insert(c.png.end(), idat.begin(), idat.end());
+    PutBe32(c.png, Crc32(idat.data(), idat.size()));
   }
-  std::vector<uint8_t> bmp = {'B', 'M'};
-  PutLe(bmp, 1000, 4);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, 54, 4);
-  PutLe(bmp, 40, 4);
-  PutLe(bmp, 100000, 4);
-  PutLe(bmp, 100000, 4);
-  PutLe(bmp, 1, 2);
-  PutLe(bmp, 24, 2);
-  bmp.resize(100, 0);
-  // JPEG sizes are 16-bit: the largest it can claim.
-  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0xFF, 0xFF, 0xFF, 0xFF, 3,
-                               1,    0x11, 0,    2,    0x11, 0, 3, 0x11, 0,
-                               0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0, 0, 0, 0, 0};
-  // Little-endian TIFF, one IFD: width, length, bits, photometric, strip offset/rows/bytes.
-  std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
-  PutLe(tiff, 8, 4);
-  const uint32_t tags[][3] = {{256, 4, 100000}, {257, 4, 100000}, {258, 3, 8}, {259, 3, 1},
-                              {262, 3, 1},      {273, 4, 200},    {278, 4, 1}, {279, 4, 100000}};
-  PutLe(tiff, std::size(tags), 2);
+  c.bmp = {'B', 'M'};
+  PutLe(c.bmp, 1000, 4);
+  PutLe(c.bmp, 0, 4);
+  PutLe(c.bmp, compressed ? 54 + 1024 : 54, 4);
+  PutLe(c.bmp, 40, 4);
+  PutLe(c.bmp, w, 4);
+  PutLe(c.bmp, h, 4);
+  PutLe(c.bmp, 1, 2);
+  PutLe(c.bmp, compressed ? 8 : 24, 2);
+  PutLe(c.bmp, compressed ? 1 : 0, 4);
+  c.bmp.resize(compressed ? 54 + 1024 + 100 : 100, 0);
+  const uint16_t js = uint16_t(std::min<uint32_t>(w, 0xFFFF)), jh = uint16_t(std::min<uint32_t>(h, 0xFFFF));
+  c.jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, uint8_t(jh >> 8), uint8_t(jh), uint8_t(js >> 8), uint8_t(js), 3,
+            1,    0x11, 0,    2,    0x11, 0, 3, 0x11, 0,
+            0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0, 0, 0, 0, 0};
+  // Little-endian TIFF, one IFD: width, length, bits, compression, photometric, strip offset/rows/bytes.
+  c.tiff = {'I', 'I', 42, 0};
+  PutLe(c.tiff, 8, 4);
+  const uint32_t tags[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, compressed ? 8u : 1u},
+                              {262, 3, 1}, {273, 4, 200}, {278, 4, h}, {279, 4, 100}};
+  PutLe(c.tiff, std::size(tags), 2);
   for (const auto& t : tags) {
-    PutLe(tiff, t[0], 2);
-    PutLe(tiff, t[1], 2);
-    PutLe(tiff, 1, 4);
-    PutLe(tiff, t[2], 4);
+    PutLe(c.tiff, t[0], 2);
+    PutLe(c.tiff, t[1], 2);
+    PutLe(c.tiff, 1, 4);
+    PutLe(c.tiff, t[2], 4);
   }
-  PutLe(tiff, 0, 4);
-  tiff.resize(300, 0);
+  PutLe(c.tiff, 0, 4);
+  c.tiff.resize(300, 0);
+  return c;
+}
+
+void ExpectRefusals(const Claims& claims, const std::string& reason, const char* name) {
+  ScratchDir dir;
   const struct {
     FileFormat format;
     const std::vector<uint8_t>& bytes;
-  } cases[] = {{FileFormat::Png, png}, {FileFormat::Bmp, bmp}, {FileFormat::Jpeg, jpeg}, {FileFormat::Tiff, tiff}};
+  } cases[] = {{FileFormat::Png, claims.png}, {FileFormat::Bmp, claims.bmp}, {FileFormat::Jpeg, claims.jpeg},
+               {FileFormat::Tiff, claims.tiff}};
   for (const auto& c : cases) {
-    const std::string path = dir.File(std::string("huge") + Extension(c.format));
+    const std::string path = dir.File(std::string(name) + Extension(c.format));
     WriteBytes(path, c.bytes);
-    EXPECT_EQ(Refusal(path, c.format), "cannot read " + path + ": picture too large");
+    EXPECT_EQ(Refusal(path, c.format), "cannot read " + path + ": " + reason);
   }
+}
+
+// Pictures far beyond the limits: refused before any pixel memory is taken.
+TEST(CodecBadInput, HugeHeadersAreRefusedBeforeAllocating) {
+  ExpectRefusals(ClaimingHeaders(100000, 100000, false), "picture too large", "huge");
+}
+
+// Within the limits (16000 x 16000, 768 MB of RGB) but in a few hundred bytes
+// of compressed data that cannot expand that far: refused before allocating.
+TEST(CodecBadInput, PicturesLargerThanTheirDataAreRefusedBeforeAllocating) {
+  ExpectRefusals(ClaimingHeaders(16000, 16000, true), "picture larger than its data", "claims");
 }
 
 TEST(CodecBadInput, SaveIntoMissingFolderFails) {
