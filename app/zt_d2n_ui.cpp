@@ -5,6 +5,7 @@
 
 #include "app/Unit_About.h"
 #include "app/zt_imageio_dialogs.h"
+#include "app/zt_update.h"
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "platform/ui/ui_dialogs.h"
@@ -68,7 +69,10 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
       update_busy(0),
       latest_version(0),
       rui_host(nullptr),
-      rui_panel(nullptr) {
+      rui_panel(nullptr),
+      current_version_text(nullptr),
+      latest_version_text(nullptr),
+      update_button(nullptr) {
     if (renderer) saved_count = renderer->render_count;
 
     const Rect rc = Services().ClientRect(viewport_wnd);
@@ -95,6 +99,7 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
 }
 
 T_ZTD2NUserInterfaces::~T_ZTD2NUserInterfaces() {
+    ZTD2N__AbandonUpdateCheck(update_check.get());
     VP2D3_Release_f64(viewport->camera_record);
     delete viewport;
 }
@@ -243,10 +248,13 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
             set_and_show(&T_ZTD2NRenderer::pixel_filter, renderer->pixel_filter == 1 ? 0 : 1);
             break;
         case ZTD2N_UI_MENU_ITEM_FIT_TO_SCREEN: ViewportCameraReset(); break;
+        case ZTD2N_UI_MENU_ITEM_ONLINE_DOCUMENT:
+        case ZTD2N_UI_MENU_ITEM_STOREFRONT:
+        case ZTD2N_UI_MENU_ITEM_CHECK_FOR_UPDATE: OnlineCommand(item); break;
         case ZTD2N_UI_MENU_ITEM_ABOUT:
             if (Form_About) Form_About->ShowModal();
             break;
-        default:  // none, save material, exit, and the online commands (not built yet)
+        default:  // none, save material, exit
             break;
     }
 }

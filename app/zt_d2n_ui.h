@@ -7,15 +7,17 @@
 // by rendering the preview into one surface the size of the virtual screen
 // (kept for the whole process) and copying it to the viewport window.
 //
-// The settings panel and the update check are built by their own modules;
-// until then their members stay null/zero and the controller works without
-// them.
+// The settings panel is built by its own module; until then its members stay
+// null and the controller works without them. The update check (zt_update)
+// reads the maker's site on a detached worker that hands its answers back to
+// the main thread; a controller that goes away drops them.
 //
 // Threads: every function runs on the main thread. ViewportMouseDown holds
 // that thread in a polling loop until the mouse buttons are released.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/ui/ui_window.h"
@@ -24,6 +26,9 @@ class T_ZTD2NRenderer;
 class T_Viewport2D3_F64;
 class T_RuiWinWindow_D;
 class TRUI_Panel;
+class TRUI_Button;
+class TRUI_Control;
+struct ZTD2N_UpdateCheck;
 
 // A window handle as the controller sees it.
 typedef kestrum::ui::Widget* ZTAPP_HWND;
@@ -68,6 +73,12 @@ public:
     std::wstring update_link;       // address the Updates button opens
     T_RuiWinWindow_D* rui_host;     // settings panel host (null until that panel exists)
     TRUI_Panel* rui_panel;          // the host's panel
+    // Controls of the Updates rollout (null until the settings panel exists).
+    TRUI_Button* current_version_text;
+    TRUI_Button* latest_version_text;
+    TRUI_Button* update_button;
+    // The update check in progress, shared with its worker (main thread).
+    std::shared_ptr<ZTD2N_UpdateCheck> update_check;
 
     // Construction throws std::runtime_error when the camera record cannot be
     // allocated (nothing is left behind).
@@ -96,6 +107,17 @@ public:
     uint32_t CanCloseApp();
     // Runs one ZTD2N_UI_MENU_ITEM command; other values do nothing.
     void MenuItems_OnClick(uint32_t item);
+
+    // The Updates button: opens update_link when one was read, otherwise
+    // starts a check on a detached worker unless one is running.
+    static void __rui_event_OnUpdateClick__(void* controller, TRUI_Control* sender);
+    // Main thread, with a finished check's answers: writes the Updates
+    // rollout's texts, latest_version and update_link, redraws; returns 1.
+    uint32_t UpdateUI_From_Site(ZTD2N_UpdateCheck& check);
+
+private:
+    void OnlineCommand(uint32_t item);  // commands 20 to 22
+    void RedrawUpdates();
 };
 
 // Shows a Yes/No/Cancel question: 0 Yes, 1 No, 2 Cancel, 3 anything else.

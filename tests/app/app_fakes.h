@@ -53,7 +53,7 @@ public:
     std::deque<std::string> open_names, save_names;
     std::deque<kestrum::ui::Answer> answers;
     std::vector<kestrum::ui::FileDialogRequest> open_requests, save_requests;
-    std::vector<std::string> questions, messages, urls;
+    std::vector<std::string> questions, messages, captions, urls;
 
     std::string OpenFile(const kestrum::ui::FileDialogRequest& request) override {
         open_requests.push_back(request);
@@ -70,7 +70,8 @@ public:
         answers.pop_front();
         return a;
     }
-    void Message(const std::string&, const std::string& text, kestrum::ui::MessageKind) override {
+    void Message(const std::string& caption, const std::string& text, kestrum::ui::MessageKind) override {
+        captions.push_back(caption);
         messages.push_back(text);
     }
     bool OpenUrl(const std::string& url) override {
