@@ -10,6 +10,8 @@
 #include "app/zt_d2n_ui.h"
 #include "platform/ui/ui_services.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "rui/rui_base.h"
+#include "rui/win/ruiwin.h"
 
 using kestrum::ui::MenuItemDesc;
 
@@ -63,14 +65,31 @@ int ZTApp_KeyCommand(uint32_t key, bool ctrl) {
     }
 }
 
+int ZTApp_PanelMessageKind(int button, bool release) {
+    static constexpr struct {
+        int button;
+        int press, release;
+    } kKinds[] = {
+        {kestrum::ui::kButtonLeft, RUI_MSG_LBUTTONDOWN, RUI_MSG_LBUTTONUP},
+        {kestrum::ui::kButtonMiddle, RUI_MSG_MBUTTONDOWN, RUI_MSG_MBUTTONUP},
+        {kestrum::ui::kButtonRight, RUI_MSG_RBUTTONDOWN, RUI_MSG_RBUTTONUP},
+    };
+    for (const auto& k : kKinds)
+        if (k.button == button) return release ? k.release : k.press;
+    return 0;
+}
+
 // ---------------------------------------------------------------- panels
 
 void TPanel_Viewport::Paint() {
     if (main_form && main_form->controller) main_form->controller->Display();
 }
 
+T_RuiWinWindow* TFormMain::SettingsHost() const { return controller ? controller->rui_host : nullptr; }
+
 void TPanel_Command::Paint() {
-    // The settings panel paints here once it exists.
+    if (!main_form) return;
+    if (T_RuiWinWindow* host = main_form->SettingsHost()) host->Event_OnFormPaint();
 }
 
 // ---------------------------------------------------------------- the form
@@ -216,8 +235,9 @@ void TFormMain::FormKeyPress(uint32_t key) {
 
 void TFormMain::FormMouseWheel(int delta, int x, int y) {
     const kestrum::ui::Rect vr = viewport_panel_.window->ClientRect();
-    if (x > vr.right - vr.left) {
-        (void)y;  // over the settings column: the settings panel scrolls once it exists
+    if (x > vr.right - vr.left) {  // over the settings column: the panel scrolls
+        (void)y;
+        if (T_RuiWinWindow* host = SettingsHost()) host->Event_OnFormMouseWheel(delta);
         return;
     }
     auto& services = kestrum::ui::Services();
@@ -238,8 +258,24 @@ void TFormMain::PanelViewport_MouseDown(int, int x, int y) {
     if (controller) controller->ViewportMouseDown(x, y);
 }
 
-// The settings column forwards its events to the settings panel once it exists.
-void TFormMain::PanelCommand_MouseDown(int, int, int) {}
-void TFormMain::PanelCommand_MouseUp(int, int, int) {}
-void TFormMain::PanelCommand_MouseMove(int, int) {}
-void TFormMain::PanelCommand_MouseLeave() {}
+// The settings column's events go to the settings panel's host, which reads
+// the pointer itself; buttons other than left, middle and right are ignored.
+void TFormMain::PanelCommand_MouseDown(int button, int, int) {
+    T_RuiWinWindow* host = SettingsHost();
+    const int kind = ZTApp_PanelMessageKind(button, false);
+    if (host && kind) host->Event_OnFormMouseDown(kind);
+}
+
+void TFormMain::PanelCommand_MouseUp(int button, int, int) {
+    T_RuiWinWindow* host = SettingsHost();
+    const int kind = ZTApp_PanelMessageKind(button, true);
+    if (host && kind) host->Event_OnFormMouseUp(kind);
+}
+
+void TFormMain::PanelCommand_MouseMove(int, int) {
+    if (T_RuiWinWindow* host = SettingsHost()) host->Event_OnFormMouseMove();
+}
+
+void TFormMain::PanelCommand_MouseLeave() {
+    if (T_RuiWinWindow* host = SettingsHost()) host->Event_OnFormMouseLeave();
+}

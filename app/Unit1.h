@@ -15,9 +15,10 @@
 
 class T_ZTD2NRenderer;
 class T_ZTD2NUserInterfaces;
+class T_RuiWinWindow;
 class TFormMain;
 
-// The settings column (built by the settings panel; black until then).
+// The settings column: the controller's settings panel draws into it.
 class TPanel_Command {
 public:
     TFormMain* main_form = nullptr;
@@ -69,6 +70,8 @@ public:
     void PanelCommand_MouseUp(int button, int x, int y);
     void PanelCommand_MouseMove(int x, int y);
     void PanelCommand_MouseLeave();
+    // The settings panel's host, or null while there is no controller.
+    T_RuiWinWindow* SettingsHost() const;
 
 private:
     void BuildMenu();
@@ -89,6 +92,10 @@ struct ZTAppMenuCheck {
     bool checked;
 };
 void ZTApp_ViewportMenuChecks(const T_ZTD2NRenderer& r, ZTAppMenuCheck out[14]);
+
+// The toolkit message kind of a press (or release) of a platform mouse
+// button on the settings panel: left, middle, right; 0 for other buttons.
+int ZTApp_PanelMessageKind(int button, bool release);
 
 // The command of a typed character (either case), or 0; 'z' gives -1 (fit,
 // called directly), 'o' and 's' need ctrl.

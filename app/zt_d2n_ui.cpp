@@ -70,6 +70,22 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
       latest_version(0),
       rui_host(nullptr),
       rui_panel(nullptr),
+      rollout_render(nullptr),
+      resolution_group(nullptr),
+      rollout_normal(nullptr),
+      height_box(nullptr),
+      value_label(nullptr),
+      value_text(nullptr),
+      value_bar(nullptr),
+      scale_label(nullptr),
+      scale_text(nullptr),
+      scale_bar(nullptr),
+      sample_box(nullptr),
+      radius_label(nullptr),
+      radius_text(nullptr),
+      radius_bar(nullptr),
+      rollout_updates(nullptr),
+      version_box(nullptr),
       current_version_text(nullptr),
       latest_version_text(nullptr),
       update_button(nullptr) {
@@ -87,12 +103,7 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
     // Until the first fit the picture fills one third of the viewport height.
     VP2D3_Camera_Scl_Set_f64(viewport->camera_view->camera_record, 3, 3);
 
-    // The start settings (the settings panel's start values).
-    if (renderer) {
-        ZTD2NSettings_Sliders_Set(renderer, ZTD2N_SETTINGS_VALUE.start, ZTD2N_SETTINGS_SCALE.start,
-                                  ZTD2N_SETTINGS_RADIUS.start);
-        ZTD2NSettings_Resolution_Set(renderer, ZTD2N_SETTINGS_RESOLUTION_START);
-    }
+    __SettingsPanel_Build();
     Display();
     update_busy = 0;
     // The first update check starts here once it exists.
@@ -100,6 +111,7 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
 
 T_ZTD2NUserInterfaces::~T_ZTD2NUserInterfaces() {
     ZTD2N__AbandonUpdateCheck(update_check.get());
+    __SettingsPanel_Release();
     VP2D3_Release_f64(viewport->camera_record);
     delete viewport;
 }

@@ -7,10 +7,15 @@
 // by rendering the preview into one surface the size of the virtual screen
 // (kept for the whole process) and copying it to the viewport window.
 //
-// The settings panel is built by its own module; until then its members stay
-// null and the controller works without them. The update check (zt_update)
-// reads the maker's site on a detached worker that hands its answers back to
-// the main thread; a controller that goes away drops them.
+// The controller also builds the settings panel beside the viewport (a
+// rollout host on the settings panel's window, zt_d2n_ui_panel.cpp): three
+// rollouts whose track bars and resolution group write the renderer's
+// settings through static handlers and redraw the viewport. The host, its
+// panel and the controls live until the process ends (the update check may
+// still write the Updates texts); the destructor only detaches the change
+// handlers. The update check (zt_update) reads the maker's site on a
+// detached worker that hands its answers back to the main thread; a
+// controller that goes away drops them.
 //
 // Threads: every function runs on the main thread. ViewportMouseDown holds
 // that thread in a polling loop until the mouse buttons are released.
@@ -26,8 +31,12 @@ class T_ZTD2NRenderer;
 class T_Viewport2D3_F64;
 class T_RuiWinWindow_D;
 class TRUI_Panel;
-class TRUI_Button;
+class TRUI_Rollout;
 class TRUI_Control;
+class TRUI_GroupBox;
+class TRUI_Button;
+class TRUI_TrackBar;
+class TRUI_RadioGroup;
 struct ZTD2N_UpdateCheck;
 
 // A window handle as the controller sees it.
@@ -71,9 +80,25 @@ public:
     uint32_t update_busy;           // 1 while an update check runs
     uint64_t latest_version;        // packed version read by the last update check
     std::wstring update_link;       // address the Updates button opens
-    T_RuiWinWindow_D* rui_host;     // settings panel host (null until that panel exists)
+    T_RuiWinWindow_D* rui_host;     // settings panel host, drawing on panel_wnd
     TRUI_Panel* rui_panel;          // the host's panel
-    // Controls of the Updates rollout (null until the settings panel exists).
+    // The settings panel's rollouts and controls (not owned: see above).
+    TRUI_Rollout* rollout_render;
+    TRUI_RadioGroup* resolution_group;
+    TRUI_Rollout* rollout_normal;
+    TRUI_GroupBox* height_box;
+    TRUI_Button* value_label;
+    TRUI_Button* value_text;
+    TRUI_TrackBar* value_bar;
+    TRUI_Button* scale_label;
+    TRUI_Button* scale_text;
+    TRUI_TrackBar* scale_bar;
+    TRUI_GroupBox* sample_box;
+    TRUI_Button* radius_label;
+    TRUI_Button* radius_text;
+    TRUI_TrackBar* radius_bar;
+    TRUI_Rollout* rollout_updates;
+    TRUI_GroupBox* version_box;
     TRUI_Button* current_version_text;
     TRUI_Button* latest_version_text;
     TRUI_Button* update_button;
@@ -108,6 +133,12 @@ public:
     // Runs one ZTD2N_UI_MENU_ITEM command; other values do nothing.
     void MenuItems_OnClick(uint32_t item);
 
+    // Settings panel handlers (toolkit notify signature; user_data is the
+    // controller, null does nothing). A track bar change writes all three
+    // slider values and their texts; a resolution change picks the map's
+    // size and renames the group; both mark the map dirty and redraw.
+    static void __rui_event_OnTrackBarsChange__(void* user_data, TRUI_Control* sender);
+    static void __rui_event_OnResolutionChange__(void* user_data, TRUI_Control* sender);
     // The Updates button: opens update_link when one was read, otherwise
     // starts a check on a detached worker unless one is running.
     static void __rui_event_OnUpdateClick__(void* controller, TRUI_Control* sender);
@@ -118,6 +149,12 @@ public:
 private:
     void OnlineCommand(uint32_t item);  // commands 20 to 22
     void RedrawUpdates();
+    // Builds the settings panel on panel_wnd and hands its start values to
+    // the renderer (the resolution handler redraws the viewport).
+    void __SettingsPanel_Build();
+    // Detaches the change handlers and keeps the panel alive for the rest
+    // of the process.
+    void __SettingsPanel_Release();
 };
 
 // Shows a Yes/No/Cancel question: 0 Yes, 1 No, 2 Cancel, 3 anything else.

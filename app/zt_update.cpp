@@ -12,6 +12,7 @@
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_post.h"
 #include "rui/rui_controls.h"
+#include "rui/win/ruiwin.h"
 
 #ifndef KESTRUM_SITE_HOST
 #define KESTRUM_SITE_HOST "kestrum-site.invalid"
@@ -230,5 +231,5 @@ void T_ZTD2NUserInterfaces::OnlineCommand(uint32_t item) {
 }
 
 void T_ZTD2NUserInterfaces::RedrawUpdates() {
-    // The settings panel's host repaints here once it exists.
+    if (rui_host) rui_host->Redraw();
 }

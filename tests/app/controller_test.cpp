@@ -103,7 +103,9 @@ TEST_F(ControllerTest, ClosingRightAfterStartAsks) {
     T_ZTD2NRenderer fresh;
     T_ZTD2NUserInterfaces c(nullptr, nullptr, nullptr, &fresh);
     EXPECT_EQ(c.saved_count, 0u);
-    EXPECT_EQ(fresh.render_count, 1u);
+    // The settings panel's start: one map for the resolution handler's
+    // display, one when the value bar moves to its start value.
+    EXPECT_EQ(fresh.render_count, 2u);
     dialogs_.answers = {kAnswerCancel};
     EXPECT_EQ(c.CanCloseApp(), 0u);
     EXPECT_EQ(dialogs_.questions.size(), 1u);

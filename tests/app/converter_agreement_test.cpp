@@ -14,6 +14,8 @@
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "rui/rui_controls.h"
+#include "rui/rui_valuecontrols.h"
 #include "tests/app/app_fakes.h"
 
 namespace {
@@ -80,6 +82,33 @@ TEST_F(ConverterAgreement, StartSettingsGiveTheSameMap) {
         ASSERT_NE(p.t, nullptr);
         EXPECT_EQ(p.t->width, 512u);
     }
+}
+
+TEST_F(ConverterAgreement, PanelSettingsGiveTheSameMapAsTheSameOptions) {
+    const fs::path dir = testing::TempDir();
+    const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / "pal4rle.png";
+    const fs::path desktop = dir / "kestrum_agree_panel_desktop.png";
+    const fs::path cli = dir / "kestrum_agree_panel_cli.png";
+
+    T_ZTD2NRenderer renderer;
+    T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
+    dialogs_.open_names = {in.string()};
+    controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+    controller.value_bar->SetVal(-0.75f);
+    controller.scale_bar->SetVal(2.5f);
+    controller.radius_bar->SetVal(0.1f);
+    controller.resolution_group->SetItemIndex(7);
+    dialogs_.save_names = {desktop.string()};
+    controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    ASSERT_TRUE(fs::exists(desktop));
+
+    ASSERT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() +
+                      "' --value -0.75 --scale 2.5 --radius 0.1 --resolution 7"),
+              0);
+    ExpectSamePixels(desktop, cli);
+    Picture p(desktop);
+    ASSERT_NE(p.t, nullptr);
+    EXPECT_EQ(p.t->width, 128u);
 }
 
 }  // namespace

@@ -36,6 +36,21 @@ TEST(FormKeys, KeyTable) {
     for (const Case& c : cases) EXPECT_EQ(ZTApp_KeyCommand(c.key, c.ctrl), c.cmd) << char(c.key) << c.ctrl;
 }
 
+TEST(FormPanel, SettingsColumnButtonsBecomeToolkitMessages) {
+    struct Case {
+        int button;
+        bool release;
+        int kind;
+    } cases[] = {
+        {kestrum::ui::kButtonLeft, false, 0x101},  {kestrum::ui::kButtonMiddle, false, 0x102},
+        {kestrum::ui::kButtonRight, false, 0x104}, {kestrum::ui::kButtonLeft, true, 0x201},
+        {kestrum::ui::kButtonMiddle, true, 0x202}, {kestrum::ui::kButtonRight, true, 0x204},
+        {kestrum::ui::kButtonNone, false, 0},      {8, false, 0},  // back/forward buttons: not forwarded
+        {9, true, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZTApp_PanelMessageKind(c.button, c.release), c.kind) << c.button;
+}
+
 TEST(FormCreate, MasksInvalidDenormalAndDivisionByZeroOnly) {
     // Start with every trap on: the three are added to the mask, the others stay.
     const int all = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
