@@ -232,13 +232,63 @@ template <uint32_t SrcFmt> ZT_KERNEL void Sample(const _ZTAPP_TEXTURE2D* src, fl
   }
 }
 
+// Bilinear sample at precomputed taps, by source format.
+template <uint32_t SrcFmt> ZT_KERNEL void SampleAt(const _ZTAPP_TEXTURE2D* src, const AxisTap& tx,
+                                                const AxisTap& ty, float* c) {
+  if constexpr (SrcFmt == ZTAPP_TEXTURE2D_GRY_F32) {
+    c[0] = c[1] = c[2] = GryAt(src, tx, ty);
+  } else if constexpr (SrcFmt == ZTAPP_TEXTURE2D_RGB_F32) {
+    BilinearAt<3, float>(src, tx, ty, c);
+  } else if constexpr (SrcFmt == ZTAPP_TEXTURE2D_RGB_U8) {
+    BilinearAt<3, uint8_t>(src, tx, ty, c);
+  } else {
+    c[0] = c[1] = c[2] = 0.0f;
+  }
+}
+
+// Without a matrix u depends on the column only and v on the row only, so
+// the taps of every column are worked out once per slice (the same
+// arithmetic as per pixel) and the pixel loop only blends.
+template <uint32_t SrcFmt, uint32_t DstFmt>
+bool RenderSliceByTaps(const _ZTAPP_RENDER_JOB& job, uint32_t first, uint64_t end) {
+  _ZTAPP_TEXTURE2D* dst = job.destination;
+  const _ZTAPP_TEXTURE2D* src = job.source;
+  const uint32_t w = dst->width;
+  const uint64_t rows_from = first / w, rows_to = (end - 1) / w;
+  const uint32_t x_from = rows_from == rows_to ? first % w : 0;
+  const uint32_t x_to = rows_from == rows_to ? static_cast<uint32_t>((end - 1) % w) + 1 : w;
+  auto* cols = static_cast<AxisTap*>(ZT_MAlloc(uint64_t(x_to - x_from) * sizeof(AxisTap)));
+  if (!cols) return false;
+  const float inv_w = 1.0f / static_cast<float>(w);
+  const float inv_h = 1.0f / static_cast<float>(dst->height);
+  for (uint32_t x = x_from; x < x_to; ++x)
+    cols[x - x_from] = BilinearAxis((static_cast<float>(x) + 0.5f) * inv_w, src->width);
+  uint32_t x = static_cast<uint32_t>(first % w);
+  uint32_t y = static_cast<uint32_t>(first / w);
+  for (uint64_t i = first; i < end; ++y, x = 0) {
+    const AxisTap ty = BilinearAxis((static_cast<float>(y) + 0.5f) * inv_h, src->height);
+    const uint64_t row_end = std::min<uint64_t>(end, i + (w - x));
+    for (; i < row_end; ++i, ++x) {
+      float c[3];
+      SampleAt<SrcFmt>(src, cols[x - x_from], ty, c);
+      Store<DstFmt>(dst->pixels, static_cast<size_t>(i), c);
+    }
+  }
+  ZT_MFree(cols);
+  return true;
+}
+
 template <uint32_t SrcFmt, uint32_t DstFmt, bool WithMatrix>
 void RenderSlice(const _ZTAPP_RENDER_JOB& job, uint32_t first, uint32_t count) {
   _ZTAPP_TEXTURE2D* dst = job.destination;
   const uint32_t w = dst->width, h = dst->height;
   const uint64_t total = static_cast<uint64_t>(w) * h;
-  if (first >= total) return;
+  if (first >= total || count == 0) return;
   const uint64_t end = std::min<uint64_t>(total, static_cast<uint64_t>(first) + count);
+  if constexpr (!WithMatrix) {
+    if (RenderSliceByTaps<SrcFmt, DstFmt>(job, first, end)) return;
+    // no room for the column table: per pixel below
+  }
   const float inv_w = 1.0f / static_cast<float>(w);
   const float inv_h = 1.0f / static_cast<float>(h);
   uint32_t x = static_cast<uint32_t>(first % w);

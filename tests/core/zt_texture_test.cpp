@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -239,6 +240,36 @@ TEST(ZtTexture, RenderThroughMatrix) {
   _ZTAPP_RENDER_JOB job{nullptr, nullptr, src.get()};
   _ZTAPP_REN2D_THREAD_ITEM item{&job, 0, 1};
   EXPECT_EQ(____ZTAppTexture2D_RenderCamera3x3_ThreadFn____(&item), -1);
+}
+
+// Renders without a matrix work out each column's taps once; the identity
+// matrix takes the per-pixel way (u * 1 + v * 0 + 0 is u). Both give the
+// same bits for every pair of formats, magnifying and shrinking, also over
+// slices that start and end inside rows.
+TEST(ZtTexture, RenderByColumnTapsMatchesPerPixelSampling) {
+  const _FM3DMATRIX3X3_F32 identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const uint32_t formats[] = {ZTAPP_TEXTURE2D_GRY_F32, ZTAPP_TEXTURE2D_RGB_F32, ZTAPP_TEXTURE2D_RGB_U8};
+  const struct { uint32_t sw, sh, dw, dh; } sizes[] = {{7, 5, 7, 5}, {16, 16, 16, 16}, {13, 9, 32, 32},
+                                                      {64, 48, 10, 7}, {1, 1, 3, 5}, {5, 1, 11, 1}};
+  for (uint32_t sf : formats)
+    for (uint32_t df : formats)
+      for (const auto& sz : sizes) {
+        SCOPED_TRACE(testing::Message() << sf << " -> " << df << " " << sz.sw << "x" << sz.sh << " -> " << sz.dw
+                                        << "x" << sz.dh);
+        const Tex src = Pattern(sz.sw, sz.sh, sf);
+        Tex by_taps(ZTAppTexture2D_Create(nullptr, sz.dw, sz.dh, df));
+        Tex per_pixel(ZTAppTexture2D_Create(nullptr, sz.dw, sz.dh, df));
+        const uint32_t n = sz.dw * sz.dh, cuts[] = {0, std::min(n, 3u), n / 2 + 1, n};
+        for (int i = 0; i < 3; ++i) {
+          _ZTAPP_RENDER_JOB plain{by_taps.get(), nullptr, src.get()};
+          _ZTAPP_RENDER_JOB through{per_pixel.get(), &identity, src.get()};
+          _ZTAPP_REN2D_THREAD_ITEM a{&plain, cuts[i], cuts[i + 1] - cuts[i]};
+          _ZTAPP_REN2D_THREAD_ITEM b{&through, cuts[i], cuts[i + 1] - cuts[i]};
+          ASSERT_EQ(____ZTAppTexture2D_RenderCamera3x3_ThreadFn____(&a), 0);
+          ASSERT_EQ(____ZTAppTexture2D_RenderCamera3x3_ThreadFn____(&b), 0);
+        }
+        ASSERT_EQ(std::memcmp(by_taps->pixels, per_pixel->pixels, by_taps->byte_size - 16), 0);
+      }
 }
 
 TEST(ZtMipMaps, LevelCounts) {
