@@ -341,17 +341,22 @@ int Run(const Options& o) {
   std::string stage = o.input.empty() ? "the built-in height field" : o.input;
   try {
     if (o.memory_budget) ZTAppImageIO__MemoryBudget_Set(o.memory_budget);
-    T_ZTD2NRenderer renderer;
-    if (renderer.mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
+    // A given picture replaces the built-in hemisphere, which is then never made;
+    // the decoded picture is freed as soon as the renderer holds its grey copy.
+    std::unique_ptr<T_ZTD2NRenderer> holder;
     if (!o.input.empty()) {
       _ZTAPP_TEXTURE2D* loaded = nullptr;
       if (ZTAppImageIO__LoadHeightMapW(&loaded, ZT_Utf8ToWide(o.input).c_str(), o.resolution) != 0)
         throw IoError{"cannot read " + o.input +
                       ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
       TextureHolder picture(loaded);
-      if (renderer.DepthTexture_Set(picture.get()) != 0)
-        throw IoError{"cannot read " + o.input + ": picture too large for memory"};
+      holder = std::make_unique<T_ZTD2NRenderer>(picture.get());
+      if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + o.input + ": picture too large for memory"};
+    } else {
+      holder = std::make_unique<T_ZTD2NRenderer>();
+      if (holder->mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
     }
+    T_ZTD2NRenderer& renderer = *holder;
 
     // The settings panel's writes: the three sliders, then the resolution.
     ZTD2NSettings_Sliders_Set(&renderer, o.value, o.scale, o.radius);
@@ -363,15 +368,16 @@ int Run(const Options& o) {
     renderer.pixel_filter = o.filter;
 
     // Everything is computed before the first file is written.
-    TextureHolder normal;
     stage = o.output.empty() ? o.preview_out : o.output;
+    // The renderer's own normal map is written (no copy of it is needed here).
+    const _ZTAPP_TEXTURE2D* normal = nullptr;
     if (!o.output.empty()) {
-      _ZTAPP_TEXTURE2D* copy = nullptr;
-      if (renderer.NormalTexture_Get(&copy) != 0 || !copy)
+      renderer.__Render_Normal();
+      if (!renderer.normal_texture || renderer.normal_dirty)
         throw IoError{"cannot write " + o.output + ": not enough memory for a " +
                       std::to_string(1u << o.resolution) + " x " + std::to_string(1u << o.resolution) +
                       " normal map"};
-      normal.reset(copy);
+      normal = renderer.normal_texture;
     }
     TextureHolder preview;
     if (!o.preview_out.empty()) {
@@ -387,7 +393,7 @@ int Run(const Options& o) {
       const std::string partial =
           target + "." + std::to_string(getpid()) + ".partial." + WritableExtension(target);
       std::error_code ec;
-      Save(normal.get(), partial);
+      Save(normal, partial);
       try {
         Save(preview.get(), o.preview_out);
       } catch (...) {
@@ -400,7 +406,7 @@ int Run(const Options& o) {
         throw IoError{"cannot write " + o.output + ": " + ec.message()};
       }
     } else if (normal) {
-      Save(normal.get(), o.output);
+      Save(normal, o.output);
     } else if (preview) {
       Save(preview.get(), o.preview_out);
     }

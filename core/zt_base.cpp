@@ -39,6 +39,11 @@ void* ZT_CAlloc(uint64_t count, uint64_t size) {
   return LargePages(std::calloc(static_cast<size_t>(count), static_cast<size_t>(size)), count * size);
 }
 
+void* ZT_MReAlloc(void* block, uint64_t size) {
+  if (size == 0 || size > std::numeric_limits<size_t>::max()) return nullptr;
+  return std::realloc(block, static_cast<size_t>(size));
+}
+
 void ZT_MFree(void* block) { std::free(block); }
 
 // The handle is the heap-allocated std::thread itself.

@@ -21,6 +21,9 @@ void* ZT_MAlloc(uint64_t size);
 // null when either argument is 0 or count x size overflows; otherwise a
 // zero-filled block of count x size bytes, or null.
 void* ZT_CAlloc(uint64_t count, uint64_t size);
+// Resizes a block from ZT_MAlloc/ZT_CAlloc, keeping its first bytes; null
+// (the block unchanged and still owned) when size is 0 or memory is exhausted.
+void* ZT_MReAlloc(void* block, uint64_t size);
 // Returns a block from ZT_MAlloc/ZT_CAlloc; null is ignored.
 void ZT_MFree(void* block);
 

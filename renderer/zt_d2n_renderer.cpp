@@ -31,7 +31,7 @@ float __Slow_01_f32__(float a, float b) {
   return a < 0.0f ? -r : (a > 0.0f ? r : 0.0f * r);
 }
 
-T_ZTD2NRenderer::T_ZTD2NRenderer()
+T_ZTD2NRenderer::T_ZTD2NRenderer(const _ZTAPP_TEXTURE2D* heights)
     : mip_maps{},
       depth_level(nullptr),
       normal_texture(nullptr),
@@ -48,6 +48,10 @@ T_ZTD2NRenderer::T_ZTD2NRenderer()
       max_height(1.0f),
       max_height_range(0.0f),
       pixel_radius(0.01f) {
+  DepthTexture_Set(heights);  // null: nothing, the chain stays empty
+}
+
+T_ZTD2NRenderer::T_ZTD2NRenderer() : T_ZTD2NRenderer(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr)) {
   ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&depth_texture, nullptr, kHemisphereSize, 1);
   if (depth_texture) ZTAppTexture2D_MipMaps_Generate(&mip_maps, depth_texture, ZTAPP_TEXTURE2D_GRY_F32);
   depth_level = mip_maps.level_count ? ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution) : nullptr;

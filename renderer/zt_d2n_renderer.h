@@ -53,6 +53,10 @@ class T_ZTD2NRenderer {
 
   // Builds the 1024 x 1024 hemisphere height field and its mip chain.
   T_ZTD2NRenderer();
+  // Starts from the given height picture instead (as construction followed by
+  // DepthTexture_Set, without making the hemisphere first); when the picture
+  // cannot be taken (null, or no memory) the mip chain is empty.
+  explicit T_ZTD2NRenderer(const _ZTAPP_TEXTURE2D* heights);
   ~T_ZTD2NRenderer();
   T_ZTD2NRenderer(const T_ZTD2NRenderer&) = delete;
   T_ZTD2NRenderer& operator=(const T_ZTD2NRenderer&) = delete;

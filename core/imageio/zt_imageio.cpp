@@ -97,33 +97,43 @@ void CopyFlipped(_ZTAPP_TEXTURE2D* texture, RowAt row, int to_rows) {
   }
 }
 
-// Rows of a packed B, G, R, X buffer.
-auto PackedRows(uint8_t* base, size_t stride) {
-  return [=](uint32_t y) { return base + size_t(y) * stride; };
-}
+// Makes the writer's rows one at a time from a texture (bottom row first)
+// into one row of B, G, R, X bytes (file row y is texture row height - 1 - y):
+// 8-bit channels as they are, float channels clamped and truncated to bytes
+// pixel by pixel, grey in all three channels.
+struct RowMaker {
+  const _ZTAPP_TEXTURE2D* texture;
+  uint8_t* row;
 
-// Writes a float texture (RGB or grey) as B, G, R, X rows (top row first,
-// X = 0): channels clamped and truncated to bytes pixel by pixel, grey in all
-// three channels.
-void FloatToRows(const _ZTAPP_TEXTURE2D* texture, uint8_t* rows) {
-  const uint32_t w = texture->width, h = texture->height;
-  const uint32_t channels = texture->format == ZTAPP_TEXTURE2D_RGB_F32 ? 3 : 1;
-  const auto* px = reinterpret_cast<const float*>(texture->pixels);
-  for (uint32_t i = 0; i < h; ++i) {
-    uint8_t* out = rows + size_t(h - 1 - i) * w * 4;
-    const float* in = px + size_t(i) * w * channels;
-    for (uint32_t x = 0; x < w; ++x, in += channels, out += 4) {
-      out[0] = ZT_Clr_X_F32_to_X_U8(in[channels - 1]);
-      out[1] = ZT_Clr_X_F32_to_X_U8(in[channels / 2]);
-      out[2] = ZT_Clr_X_F32_to_X_U8(in[0]);
-      out[3] = 0;
+  static const uint8_t* Make(void* context, uint32_t y) {
+    const auto* self = static_cast<const RowMaker*>(context);
+    const _ZTAPP_TEXTURE2D* t = self->texture;
+    const uint32_t w = t->width;
+    const size_t i = t->height - 1 - y;
+    uint8_t* out = self->row;
+    if (t->format == ZTAPP_TEXTURE2D_RGB_U8) {
+      ZT_Row_RGB_U8_to_BGRX(out, t->pixels + i * w * 3, w);
+    } else if (t->format == ZTAPP_TEXTURE2D_RGB_F32 || t->format == ZTAPP_TEXTURE2D_GRY_F32) {
+      const uint32_t channels = t->format == ZTAPP_TEXTURE2D_RGB_F32 ? 3 : 1;
+      const float* in = reinterpret_cast<const float*>(t->pixels) + i * w * channels;
+      for (uint32_t x = 0; x < w; ++x, in += channels, out += 4) {
+        out[0] = ZT_Clr_X_F32_to_X_U8(in[channels - 1]);
+        out[1] = ZT_Clr_X_F32_to_X_U8(in[channels / 2]);
+        out[2] = ZT_Clr_X_F32_to_X_U8(in[0]);
+        out[3] = 0;
+      }
+    } else {
+      std::memset(out, 0, size_t(w) * 4);
     }
+    return self->row;
   }
-}
+};
 
 // Receives the decoder's rows: float pictures straight into an RGB_F32
-// texture, bottom row first; 8-bit pictures into a B, G, R, X buffer like the
-// drawing surface's, copied into an RGB_U8 texture afterwards.
+// texture, bottom row first; 8-bit pictures as B, G, R, X rows like the
+// drawing surface's, already in the texture's bottom-first order and inside
+// the block that becomes the RGB_U8 texture: Finish packs them to three
+// bytes per pixel in place and gives the unused quarter back.
 class TextureSink final : public kestrum::codecs::PictureSink {
  public:
   TextureSink(const std::string& path, uint32_t resolution) : path_(path), resolution_(resolution) {}
@@ -145,7 +155,9 @@ class TextureSink final : public kestrum::codecs::PictureSink {
       texture_.reset(ZTAppTexture2D_Create(nullptr, width, height, ZTAPP_TEXTURE2D_RGB_F32));
       if (!texture_) OutOfMemory();
     } else {
-      rows_.reset(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(width) * height * 4)));
+      // Within the decoders' limits (2^28 pixels) the 8-bit texture's byte size fits 32 bits.
+      if (uint64_t(width) * height * 3 > 0xFFFFFFFFull - sizeof(_ZTAPP_TEXTURE2D)) OutOfMemory();
+      rows_.reset(static_cast<uint8_t*>(ZT_MAlloc(sizeof(_ZTAPP_TEXTURE2D) + uint64_t(width) * height * 4)));
       if (!rows_) OutOfMemory();
     }
   }
@@ -153,15 +165,29 @@ class TextureSink final : public kestrum::codecs::PictureSink {
   void* Row(uint32_t y) override {
     if (kind_ == PixelKind::RgbF32)
       return reinterpret_cast<float*>(texture_->pixels) + size_t(height_ - 1 - y) * width_ * 3;
-    return rows_.get() + size_t(y) * width_ * 4;
+    return rows_.get() + sizeof(_ZTAPP_TEXTURE2D) + size_t(height_ - 1 - y) * width_ * 4;
   }
 
   _ZTAPP_TEXTURE2D* Finish() {
     if (kind_ == PixelKind::Bgrx8) {
-      texture_.reset(ZTAppTexture2D_Create(nullptr, width_, height_, ZTAPP_TEXTURE2D_RGB_U8));
-      if (!texture_) OutOfMemory();
-      CopyFlipped(texture_.get(), PackedRows(rows_.get(), size_t(width_) * 4), 0);
-      rows_.reset();
+      // Pixel k moves from 4k to 3k: every write lands below what is still to be read.
+      uint8_t* p = rows_.get() + sizeof(_ZTAPP_TEXTURE2D);
+      const size_t n = size_t(width_) * height_;
+      for (size_t k = 0; k < n; ++k) {
+        const uint8_t b = p[k * 4 + 0], g = p[k * 4 + 1], r = p[k * 4 + 2];
+        p[k * 3 + 0] = r;
+        p[k * 3 + 1] = g;
+        p[k * 3 + 2] = b;
+      }
+      const uint64_t bytes = sizeof(_ZTAPP_TEXTURE2D) + uint64_t(n) * 3;
+      auto* t = static_cast<_ZTAPP_TEXTURE2D*>(ZT_MReAlloc(rows_.get(), bytes));
+      if (t) rows_.release();
+      else t = reinterpret_cast<_ZTAPP_TEXTURE2D*>(rows_.release());  // keeps the longer block
+      t->byte_size = static_cast<uint32_t>(bytes);
+      t->width = width_;
+      t->height = height_;
+      t->format = ZTAPP_TEXTURE2D_RGB_U8;
+      texture_.reset(t);
     }
     return texture_.release();
   }
@@ -255,16 +281,17 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
   if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
     throw PictureError("cannot write " + path + ": picture too large");
   // Each pixel converted on its own (the same-size resampling render would
-  // blend in a little of its neighbours where 1 / size is not exact).
-  Block rows(static_cast<uint8_t*>(ZT_CAlloc(1, uint64_t(w) * h * 4)));
-  if (!rows) throw PictureError("cannot write " + path + ": picture too large for memory");
-  if (texture->format == ZTAPP_TEXTURE2D_RGB_U8) {
-    // Writing rows only reads the texture.
-    CopyFlipped(const_cast<_ZTAPP_TEXTURE2D*>(texture), PackedRows(rows.get(), size_t(w) * 4), 1);
-  } else if (texture->format == ZTAPP_TEXTURE2D_RGB_F32 || texture->format == ZTAPP_TEXTURE2D_GRY_F32) {
-    FloatToRows(texture, rows.get());
-  }
-  kestrum::codecs::WritePicture(path, info.format, {rows.get(), w, h, size_t(w) * 4});
+  // blend in a little of its neighbours where 1 / size is not exact), one row
+  // at a time as the encoder asks for it: no converted copy of the picture.
+  Block row(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * 4)));
+  if (!row) throw PictureError("cannot write " + path + ": picture too large for memory");
+  RowMaker maker{texture, row.get()};
+  kestrum::codecs::Bgrx8View view;
+  view.width = w;
+  view.height = h;
+  view.row = RowMaker::Make;
+  view.context = &maker;
+  kestrum::codecs::WritePicture(path, info.format, view);
   return 0;
 }
 

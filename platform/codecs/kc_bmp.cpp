@@ -262,7 +262,7 @@ void WriteBmp(const std::string& path, FILE* out, const Bgrx8View& picture) {
   if (std::fwrite(head, 1, sizeof head, out) != sizeof head) FailWrite(path, std::strerror(errno));
   std::vector<uint8_t> row(stride, 0);
   for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* src = picture.pixels + size_t(h - 1 - r) * picture.stride;
+    const uint8_t* src = picture.Row(h - 1 - r);
     for (uint32_t x = 0; x < w; ++x) std::memcpy(&row[size_t(x) * 3], src + size_t(x) * 4, 3);
     if (std::fwrite(row.data(), 1, stride, out) != stride) FailWrite(path, std::strerror(errno));
   }

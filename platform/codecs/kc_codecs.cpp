@@ -130,8 +130,8 @@ void ReadPicture(const std::string& path, FileFormat format, PictureSink& sink) 
 
 void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& picture) {
   if (format == FileFormat::Tiff) detail::FailWrite(path, "TIFF files are not written");
-  if (!picture.pixels || picture.width == 0 || picture.height == 0 ||
-      picture.stride < size_t(picture.width) * 4)
+  if ((!picture.pixels && !picture.row) || picture.width == 0 || picture.height == 0 ||
+      (!picture.row && picture.stride < size_t(picture.width) * 4))
     detail::FailWrite(path, "empty picture");
   if (picture.width > kMaxSide || picture.height > kMaxSide ||
       uint64_t(picture.width) * picture.height > kMaxPixels)

@@ -102,12 +102,19 @@ class PictureSink {
 void ReadPicture(const std::string& path, FileFormat format, PictureSink& sink);
 
 // 8-bit picture to write: rows of B, G, R, X bytes, top row first, `stride`
-// bytes from one row to the next.
+// bytes from one row to the next. Instead of pixels, a writer may be handed
+// `row`: row(context, y) returns row y (width x 4 bytes), made on demand and
+// valid until the next call; each row is asked for once, in the file's order,
+// so a picture kept in another form needs no converted copy in memory.
 struct Bgrx8View {
   const uint8_t* pixels = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
   size_t stride = 0;
+  const uint8_t* (*row)(void* context, uint32_t y) = nullptr;
+  void* context = nullptr;
+
+  const uint8_t* Row(uint32_t y) const { return row ? row(context, y) : pixels + size_t(y) * stride; }
 };
 
 // Writes the picture as `format` (Bmp, Jpeg or Png; Tiff is refused). Throws

@@ -136,7 +136,7 @@ bool JpegWriteAll(JpegWriteJob* job) {
   }
   jpeg_start_compress(c, TRUE);
   for (uint32_t y = 0; y < p.height; ++y) {
-    JSAMPROW row = const_cast<JSAMPROW>(p.pixels + size_t(y) * p.stride);
+    JSAMPROW row = const_cast<JSAMPROW>(p.Row(y));
     jpeg_write_scanlines(c, &row, 1);
   }
   jpeg_finish_compress(c);

@@ -143,7 +143,7 @@ bool PngWriteAll(PngWriteJob* job) {
   png_write_info(png, job->st.info);
   png_set_bgr(png);
   png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.pixels + size_t(y) * p.stride);
+  for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.Row(y));
   png_write_end(png, nullptr);
   return true;
 }
