@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test sanitize bench clean
+.PHONY: all deps configure build demo test sanitize fuzz bench clean
 
 all: build
 
@@ -34,6 +34,18 @@ sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DKESTRUM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_desktop$$'
+
+# libFuzzer targets (clang, ASan + UBSan; tests/fuzz) built in build-fuzz and
+# each run for FUZZ_SECONDS; findings are kept under tests/fuzz/regressions/
+# and fail the run (tools/run-fuzzers). The scalar image kernels are fuzzed
+# (KESTRUM_NO_SIMD): the AVX2 file's target pragma is GCC's.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKESTRUM_FUZZ=ON -DKESTRUM_NO_SIMD=ON -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DKESTRUM_BUILD_BENCH=OFF -DKESTRUM_BUILD_GUI=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/run-fuzzers $(FUZZ_BUILD)
 
 bench: build
 	$(BUILD)/kestrum_bench --benchmark_counters_tabular=true

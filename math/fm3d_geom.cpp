@@ -272,7 +272,8 @@ template <int K, class V3, class V2>
 uint8_t AxisRect(V3* out, const V3* pp, const V3* pd, S<V3> c, const V2* pa, const V2* pb) {
   using T = S<V3>;
   constexpr int U = (K + 1) % 3, W = (K + 2) % 3;
-  const auto p = Ld(pp), d = Ld(pd), a = Ld(pa), b = Ld(pb);
+  const auto p = Ld(pp), d = Ld(pd);
+  const auto a = Ld(pa), b = Ld(pb);
   T y, z;
   if (p[K] != c) {
     if (d[K] == T(0)) return 0;
