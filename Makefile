@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test sanitize fuzz bench clean
+.PHONY: all deps configure build demo test sanitize fuzz tsan bench clean
 
 all: build
 
@@ -46,6 +46,17 @@ fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DKESTRUM_BUILD_BENCH=OFF -DKESTRUM_BUILD_GUI=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/run-fuzzers $(FUZZ_BUILD)
+
+# The threaded parts once under ThreadSanitizer in build-tsan: the update
+# check's worker and its downloads, the thread handle, the per-pixel workers
+# of resampling, mip chain and conversion, and the preview workers.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS ?= ^(ZtThread|ZtTexture|ZtMipMaps|ZtDepth2Normal|ZtHemisphere|Renderer|PreviewPixels|NetFetch|UpdateTest)\.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DKESTRUM_TSAN=ON -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_core test_renderer test_platform test_app
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
 bench: build
 	$(BUILD)/kestrum_bench --benchmark_counters_tabular=true
