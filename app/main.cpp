@@ -9,6 +9,7 @@
 #include "app/Unit_CheckForUpdate.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_window.h"
+#include "rui/win/ruiwin_clrbrwsr.h"
 
 // A fatal error is shown in a message box and on stderr, and ends the
 // program with status 1.
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
         FormMain = new TFormMain();
         Form_About = new TForm_About();
         Form_CheckForUpdate = new TForm_CheckForUpdate();
+        // The colour browser has no menu entry: --colour-browser opens it over
+        // the main window, modeless (=modal: the window waits for it first).
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--colour-browser" || arg == "--colour-browser=modal")
+                T_RuiWinClrBrwsr_GetDef(FormMain->form.get())->Dialog_Open(arg.size() > 16 ? 1 : 0);
+        }
         kestrum::ui::AppRun();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrum: %s\n", e.what());

@@ -44,6 +44,8 @@ void AppProcessPending() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
+void AppWaitEvent() { gtk_main_iteration_do(TRUE); }
+
 int SmoothScrollToWheelDelta(double* rest, double delta_y) {
     *rest -= delta_y;  // negative delta_y: away from the user
     const int delta = int(*rest * 120.0);
@@ -94,6 +96,17 @@ void Widget::ClientOrigin(int* x, int* y) const {
 }
 
 int Widget::ScaleFactor() const { return WidgetScale(widget_); }
+
+void Widget::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    GtkWidget* top = widget_ ? gtk_widget_get_toplevel(widget_) : nullptr;
+    if (top) gtk_widget_set_sensitive(top, enabled);
+}
+
+bool Widget::IsEnabled() const {
+    GtkWidget* top = widget_ ? gtk_widget_get_toplevel(widget_) : nullptr;
+    return top ? gtk_widget_get_sensitive(top) : enabled_;
+}
 
 // ---------------------------------------------------------------- Panel
 

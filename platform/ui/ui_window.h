@@ -39,6 +39,8 @@ void AppRun();
 void AppQuit();
 // Handles pending events without blocking (used by tests and after dialogs).
 void AppProcessPending();
+// Waits for the next event and handles it (a modal dialog's own loop).
+void AppWaitEvent();
 
 // Runs fn inside the event boundary: an exception is shown in a message box
 // titled caption (default "Kestrum") and swallowed. Returns false if fn threw.
@@ -62,8 +64,21 @@ public:
     void ClientOrigin(int* x, int* y) const;
     int ScaleFactor() const;
 
+    // Input to the top-level window holding this widget (a modal dialog
+    // disables its owner meanwhile). Widgets without a GTK widget keep a flag.
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const;
+    // Gives the window up: a top-level window of its own (ToolWindow) hides
+    // at once and is freed once the current event is over; widgets that live
+    // in a form go with the form and ignore it.
+    virtual void Destroy() {}
+
+    // Free for the program (the object a window procedure works for).
+    void* user_data = nullptr;
+
 protected:
     GtkWidget* widget_ = nullptr;
+    bool enabled_ = true;
 };
 
 enum MouseButton { kButtonNone = 0, kButtonLeft = 1, kButtonMiddle = 2, kButtonRight = 3 };

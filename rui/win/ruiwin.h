@@ -23,7 +23,8 @@
 //
 // Ownership: the host owns its panel, bitmap and input device, never the
 // rollouts and controls the application adds to the panel (delete them
-// yourself) nor the window (the widget's owner keeps it).
+// yourself). Its destruction gives up the window still set in it
+// (Widget::Destroy: a tool window of its own goes, a form's panel stays).
 //
 // Threads: the user-interface (GTK) thread only; painting happens inside the
 // event calls.
@@ -137,7 +138,8 @@ class T_RuiWinWindow_D : public T_RuiWinWindow {
   // A new panel, a desktop-sized bitmap with the 18-pixel "Courier New" font,
   // the dark style, no window, no drawn pointer.
   T_RuiWinWindow_D();
-  // Releases the bitmap, the panel (not its rollouts) and the input device.
+  // Gives up the window still set, releases the bitmap, the panel (not its
+  // rollouts) and the input device.
   ~T_RuiWinWindow_D() override;
 
   RUIWIN_HWND Window_Get() override;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/ui/ui_services.h"
+#include "platform/ui/ui_window.h"
 #include "rui/win/ruiwin.h"
 
 namespace {
@@ -172,6 +173,7 @@ T_RuiWinWindow_D::T_RuiWinWindow_D() : panel(nullptr), draw{}, style{}, bitmap(n
 }
 
 T_RuiWinWindow_D::~T_RuiWinWindow_D() {
+  if (window) window->Destroy();  // a window of its own goes; a form's panel stays with its form
   WGDI_Bitmap_Release(bitmap->surface);
   delete bitmap;
   delete panel;
