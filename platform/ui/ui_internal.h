@@ -2,10 +2,15 @@
 #pragma once
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkEventScroll GdkEventScroll;
 
 namespace kestrum::ui {
 
 // The main form's window while it exists (parent of dialogs), else null.
 GtkWindow* MainGtkWindow();
+
+// Wheel units of a scroll event: +-120 per notch, smooth scrolling through
+// the remainder in *rest; 0 for sideways scrolling.
+int WheelDelta(const GdkEventScroll* e, double* rest);
 
 }  // namespace kestrum::ui

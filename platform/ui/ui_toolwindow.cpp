@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/ui/ui_internal.h"
+
 namespace kestrum::ui {
 
 bool RegisterWindowClass(const std::string& name) {
@@ -20,14 +22,7 @@ struct ToolWindow::Impl {
 
     static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
         Impl* d = static_cast<Impl*>(data);
-        int delta = 0;
-        if (e->direction == GDK_SCROLL_UP) {
-            delta = 120;
-        } else if (e->direction == GDK_SCROLL_DOWN) {
-            delta = -120;
-        } else if (e->direction == GDK_SCROLL_SMOOTH) {
-            delta = SmoothScrollToWheelDelta(&d->wheel_rest, e->delta_y);
-        }
+        const int delta = WheelDelta(e, &d->wheel_rest);
         if (delta != 0 && d->self->on_mouse_wheel) GuardEvent([&] { d->self->on_mouse_wheel(delta); });
         return TRUE;
     }

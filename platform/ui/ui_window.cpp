@@ -46,6 +46,13 @@ void AppProcessPending() {
 
 void AppWaitEvent() { gtk_main_iteration_do(TRUE); }
 
+int WheelDelta(const GdkEventScroll* e, double* rest) {
+    if (e->direction == GDK_SCROLL_UP) return 120;
+    if (e->direction == GDK_SCROLL_DOWN) return -120;
+    if (e->direction == GDK_SCROLL_SMOOTH) return SmoothScrollToWheelDelta(rest, e->delta_y);
+    return 0;
+}
+
 int SmoothScrollToWheelDelta(double* rest, double delta_y) {
     *rest -= delta_y;  // negative delta_y: away from the user
     const int delta = int(*rest * 120.0);
@@ -322,14 +329,7 @@ struct MainForm::Impl {
 
     static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
         Impl* d = static_cast<Impl*>(data);
-        int delta = 0;
-        if (e->direction == GDK_SCROLL_UP) {
-            delta = 120;
-        } else if (e->direction == GDK_SCROLL_DOWN) {
-            delta = -120;
-        } else if (e->direction == GDK_SCROLL_SMOOTH) {
-            delta = SmoothScrollToWheelDelta(&d->wheel_rest, e->delta_y);
-        }
+        const int delta = WheelDelta(e, &d->wheel_rest);
         if (delta == 0 || !d->self->on_mouse_wheel) return FALSE;
         int cx = 0, cy = 0;
         d->self->ClientOrigin(&cx, &cy);

@@ -55,6 +55,20 @@ _RUI_VEC2D PlanePoint(uint32_t mode, const _RUI_VEC4D& c, const _RUI_VEC3D& hsv)
   }
 }
 
+// The control's rectangle in panel pixels.
+_RUI_RECT PanelRect(TRUI_Control* control) {
+  _RUI_RECT r;
+  static_cast<TRUI_CustomUI*>(control)->GetRectInPanel(&r);
+  return r;
+}
+
+// Stretches the whole picture over r of the surface.
+void StretchPicture(T_WGDI_Bitmap* bm, const _RUI_RECT& r, T_WGDI_Bitmap* picture) {
+  KDraw_StretchBlt(WGDI_Bitmap_GetDC(bm->surface), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   WGDI_Bitmap_GetDC(picture->surface), 0, 0, int(WGDI_Bitmap_GetWidth(picture->surface)),
+                   int(WGDI_Bitmap_GetHeight(picture->surface)), KDRAW_SRCCOPY);
+}
+
 }  // namespace
 
 // ---- construction -----------------------------------------------------------------
@@ -469,9 +483,7 @@ void event__OnOkCancelClick(void* browser, TRUI_Control* sender) {
 int32_t paint__PlaneClr_PaintBefore(void* browser, TRUI_Control* control, void* context) {
   T_RuiWinClrBrwsr_D* b = Of(browser);
   T_WGDI_Bitmap* bm = static_cast<_RUIWIN_DRAW_STRUCT*>(context)->bitmap;
-  auto* ui = static_cast<TRUI_CustomUI*>(control);
-  _RUI_RECT r;
-  ui->GetRectInPanel(&r);
+  const _RUI_RECT r = PanelRect(control);
   uint32_t packed = 0;
   if (control == b->swatch_saved || control == b->swatch_current) {
     const _RUI_VEC3D rgb = Rgb(control == b->swatch_saved ? b->color_saved : b->color);
@@ -490,16 +502,12 @@ int32_t paint__OnTrckBrGrad_PaintBefore(void* browser, TRUI_Control* control, vo
   T_RuiWinClrBrwsr_D* b = Of(browser);
   T_WGDI_Bitmap* bm = static_cast<_RUIWIN_DRAW_STRUCT*>(context)->bitmap;
   auto* t = static_cast<TRUI_TrackBar*>(control);
-  _RUI_RECT r;
-  t->GetRectInPanel(&r);
+  const _RUI_RECT r = PanelRect(control);
   const std::pair<TRUI_TrackBar*, T_WGDI_Bitmap*> pictures[] = {
       {b->track_r, b->grad_r}, {b->track_g, b->grad_g}, {b->track_b, b->grad_b}, {b->track_a, b->grad_a},
       {b->track_h, b->grad_h}, {b->track_s, b->grad_s}, {b->track_v, b->grad_v}};
   for (const auto& [track, picture] : pictures)
-    if (track == t && picture)
-      KDraw_StretchBlt(WGDI_Bitmap_GetDC(bm->surface), r.left, r.top, r.right - r.left, r.bottom - r.top,
-                       WGDI_Bitmap_GetDC(picture->surface), 0, 0, int(WGDI_Bitmap_GetWidth(picture->surface)),
-                       int(WGDI_Bitmap_GetHeight(picture->surface)), KDRAW_SRCCOPY);
+    if (track == t && picture) StretchPicture(bm, r, picture);
   // The thumb: a white line between two black ones.
   const float v = t->GetVal01();
   const bool vertical = (t->GetOrientation() & 1u) != 0;
@@ -529,11 +537,9 @@ int32_t paint__OnXYCtrlGrad_PaintBefore(void* browser, TRUI_Control* control, vo
   T_RuiWinClrBrwsr_D* b = Of(browser);
   T_WGDI_Bitmap* bm = static_cast<_RUIWIN_DRAW_STRUCT*>(context)->bitmap;
   auto* xy = static_cast<TRUI_XYController*>(control);
-  _RUI_RECT r;
-  xy->GetRectInPanel(&r);
+  const _RUI_RECT r = PanelRect(control);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  KDraw_StretchBlt(WGDI_Bitmap_GetDC(bm->surface), r.left, r.top, w, h, WGDI_Bitmap_GetDC(b->grad_xy->surface), 0, 0,
-                   128, 128, KDRAW_SRCCOPY);
+  StretchPicture(bm, r, b->grad_xy);
   _RUI_VEC2D v;
   xy->GetVal01(&v);
   const int x = r.left + ruiwin_state::TruncToInt(float(w) * v.x);
