@@ -250,7 +250,7 @@ uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t h
   uint64_t top = 1;
   while (top < width || top < height) top <<= 1;
   const uint64_t side = uint64_t(1) << std::min<uint32_t>(resolution, 31);
-  return pixels * (high_precision ? 12 : 7) + pixels * 4 + top * top * 16 / 3 + side * side * 12;
+  return pixels * (high_precision ? 12 : 4) + pixels * 4 + top * top * 16 / 3 + side * side * 12;
 }
 
 int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name) {

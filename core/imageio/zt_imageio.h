@@ -17,7 +17,9 @@
 //     alpha (alpha dropped, grey in all three channels); signed 16-bit TIFFs
 //     (elevation data) as (v + 32768) x 1.5259022e-5, so -32768 is 0 and
 //     32767 is 1 and the order of heights is kept;
-//   - ZTAPP_TEXTURE2D_RGB_U8 for everything else (alpha ignored).
+//   - ZTAPP_TEXTURE2D_RGB_U8 for everything else (alpha ignored); signed
+//     8-bit TIFFs as v + 128, so -128 is 0 and 127 is 255 (the order of
+//     heights kept, as for signed 16-bit).
 // Pictures with a side above 32768 or more than 2^28 pixels are refused before
 // anything is allocated (see platform/codecs/kc_codecs.h for the limits).
 //
@@ -56,8 +58,8 @@ int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name);
 int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name, uint32_t resolution);
 
 // Bytes a width x height picture needs once loaded and converted: high
-// precision (float) pictures 12 per pixel, 8-bit ones 7 (the decoder's
-// B, G, R, X rows and the texture), the grey copy 4, the mip chain 16/3 per
+// precision (float) pictures 12 per pixel, 8-bit ones 4 (decoded as B, G, R,
+// X rows in the block that becomes the texture), the grey copy 4, the mip chain 16/3 per
 // pixel of its power-of-two top level, the normal map 12 per pixel.
 uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t high_precision, uint32_t resolution);
 

@@ -78,6 +78,8 @@ OutFile::OutFile(const std::string& path) : path_(path) {
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty()) FailWrite(path, "no file name");
+  had_target_ = stat(path.c_str(), &target_) == 0;
+  if (had_target_ && S_ISDIR(target_.st_mode)) FailWrite(path, std::strerror(EISDIR));
   // Short enough for the folder's name limit even when the target's name is at it.
   temp_ = dir + "." + base.substr(0, 200) + ".tmp-XXXXXX";
   const int fd = mkstemp(temp_.data());
@@ -86,9 +88,7 @@ OutFile::OutFile(const std::string& path) : path_(path) {
     temp_.clear();
     FailWrite(path, std::strerror(err));
   }
-  struct stat st;
-  const mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode();
-  fchmod(fd, mode);
+  fchmod(fd, had_target_ ? (target_.st_mode & 07777) : NewFileMode());
   file_ = fdopen(fd, "wb");
   if (!file_) {
     const int err = errno;
@@ -111,8 +111,24 @@ void OutFile::Commit() {
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (!err && closed != 0) err = errno;
-  if (!err && std::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
   if (err) FailWrite(path_, std::strerror(err));
+  struct stat now {};
+  const bool has_target = stat(path_.c_str(), &now) == 0;
+  const bool same = has_target == had_target_ &&
+                    (!has_target || (now.st_dev == target_.st_dev && now.st_ino == target_.st_ino &&
+                                     now.st_size == target_.st_size &&
+                                     now.st_mtim.tv_sec == target_.st_mtim.tv_sec &&
+                                     now.st_mtim.tv_nsec == target_.st_mtim.tv_nsec));
+  if (!same) FailWrite(path_, "the file was changed by another program while saving");
+  // A new file never replaces one made meanwhile.
+  int moved = had_target_ ? std::rename(temp_.c_str(), path_.c_str())
+                          : renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+  if (moved != 0 && !had_target_ && (errno == EINVAL || errno == ENOSYS))
+    moved = std::rename(temp_.c_str(), path_.c_str());
+  if (moved != 0) {
+    if (errno == EEXIST) FailWrite(path_, "the file was changed by another program while saving");
+    FailWrite(path_, std::strerror(errno));
+  }
   temp_.clear();
 }
 

@@ -16,6 +16,8 @@
 //       * 16-bit signed TIFF (same layouts; elevation data): each channel v
 //         as (v + 32768) times 1.5259022e-5, so -32768 reads as 0, 0 as
 //         about 0.5 and 32767 as 1, keeping the order of heights.
+//   Signed 8-bit TIFFs (grey or RGB, with or without alpha) come as 8-bit
+//   rows by the same offset rule: each channel v as the byte v + 128.
 // Alpha is never applied to colours read from PNG, BMP and grey/RGB TIFF
 // (float, 16-bit and 8-bit); other TIFF layouts with unassociated alpha come
 // through libtiff's RGBA reader, which premultiplies it. TIFFs are read from

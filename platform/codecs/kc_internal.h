@@ -3,6 +3,8 @@
 // platform/codecs; callers use kc_codecs.h.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -42,6 +44,9 @@ class InFile {
 // A temporary file in the target's folder; Commit() flushes, syncs and renames
 // it over the target. Destroyed without a successful Commit() it removes the
 // temporary file, so the target is either the complete new file or untouched.
+// A target that is a folder is refused at once; one that another program
+// replaced, changed, made or removed while the picture was being written is
+// left as that program left it (the save fails).
 class OutFile {
  public:
   explicit OutFile(const std::string& path);
@@ -55,6 +60,8 @@ class OutFile {
   std::string path_;
   std::string temp_;
   FILE* file_ = nullptr;
+  bool had_target_ = false;
+  struct stat target_ {};
 };
 
 void ReadBmp(const std::string& path, PictureSink& sink);

@@ -1,5 +1,5 @@
-// TIFF over libtiff. Float (32/64-bit IEEE) and 16-bit (unsigned or signed)
-// grey or RGB pictures are read sample by sample (strips through scanlines, tiles whole,
+// TIFF over libtiff. Float (32/64-bit IEEE), 16-bit (unsigned or signed) and
+// signed 8-bit grey or RGB pictures are read sample by sample (strips through scanlines, tiles whole,
 // contiguous or separate planes) into float rows; every other layout goes
 // through libtiff's RGBA reader into 8-bit rows. libtiff's messages are
 // collected by a handler installed per file instead of being printed.
@@ -81,7 +81,7 @@ class TiffFile {
   TIFF* tif_ = nullptr;
 };
 
-enum class SampleType { F32, F64, U16, S16, U8 };
+enum class SampleType { F32, F64, U16, S16, U8, S8 };
 
 struct Layout {
   uint32_t width = 0, height = 0;
@@ -117,6 +117,8 @@ float SampleAt(SampleType type, const uint8_t* p) {
     }
     case SampleType::U8:
       return float(*p);
+    case SampleType::S8:
+      return float(int32_t(int8_t(*p)) + 128);
   }
   return 0.0f;
 }
@@ -134,7 +136,9 @@ struct BytePixels {
   static constexpr PixelKind kKind = PixelKind::Bgrx8;
   static constexpr int kStride = 4;
   static int Slot(int c) { return 2 - c; }
-  static T Get(SampleType, const uint8_t* p) { return *p; }
+  // Signed bytes shifted into 0..255 (-128 reads as 0, 127 as 255), keeping
+  // the order of heights like signed 16-bit samples.
+  static T Get(SampleType type, const uint8_t* p) { return type == SampleType::S8 ? uint8_t(*p ^ 0x80) : *p; }
 };
 
 // Stores n pixels of row segment `src` (all samples when plane < 0, else the
@@ -327,9 +331,10 @@ void ReadTiff(const std::string& path, PictureSink& sink) {
       return ReadSamples<FloatPixels>(file, L, sink);
     }
     // 8-bit with alpha: the colours as stored, alpha ignored (libtiff's RGBA
-    // reader would multiply unassociated alpha into them).
-    if (format == SAMPLEFORMAT_UINT && bps == 8 && (spp == 2 || spp == 4)) {
-      L.type = SampleType::U8;
+    // reader would multiply unassociated alpha into them). Signed 8-bit: every
+    // layout here, libtiff's RGBA reader would take the bytes as unsigned.
+    if (bps == 8 && ((format == SAMPLEFORMAT_UINT && (spp == 2 || spp == 4)) || format == SAMPLEFORMAT_INT)) {
+      L.type = format == SAMPLEFORMAT_INT ? SampleType::S8 : SampleType::U8;
       return ReadSamples<BytePixels>(file, L, sink);
     }
   }

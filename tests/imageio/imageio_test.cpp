@@ -402,8 +402,8 @@ TEST(ImageIOBudget, BytesTextsAndTheEnvironment) {
 }
 
 TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
-  // 8-bit 100 x 60: 7 + 4 bytes a pixel, a 128 x 128 chain, a 4 x 4 normal map.
-  EXPECT_EQ(ZTAppImageIO__HeightMapBytes(100, 60, 0, 2), 6000u * 11 + 128 * 128 * 16 / 3 + 16 * 12);
+  // 8-bit 100 x 60: 4 + 4 bytes a pixel, a 128 x 128 chain, a 4 x 4 normal map.
+  EXPECT_EQ(ZTAppImageIO__HeightMapBytes(100, 60, 0, 2), 6000u * 8 + 128 * 128 * 16 / 3 + 16 * 12);
   EXPECT_EQ(ZTAppImageIO__HeightMapBytes(100, 60, 1, 0), 6000u * 16 + 128 * 128 * 16 / 3 + 12);
   EXPECT_EQ(ZTAppImageIO__HeightMapBytes(32768, 8192, 1, 13), uint64_t(32768) * 8192 * 16 +
                                                                    uint64_t(32768) * 32768 * 16 / 3 +

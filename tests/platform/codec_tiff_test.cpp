@@ -153,32 +153,57 @@ INSTANTIATE_TEST_SUITE_P(
                              ORIENTATION_BOTLEFT}),
     [](const testing::TestParamInfo<TiffCase>& p) { return std::string(p.param.name); });
 
-// Signed 16-bit heights (elevation data) keep their order: -32768 is the
-// lowest, 32767 the highest, negative heights stay below zero heights.
-TEST(CodecTiffSigned, SixteenBitHeightsKeepTheirOrder) {
+// One row of signed samples, grey (spp 1) or the same value in R, G, B
+// (spp 3), as a TIFF of the given byte order.
+void WriteSignedRow(const std::string& path, const char* mode, uint16_t bits, uint16_t spp,
+                    const std::vector<int32_t>& heights) {
+  TIFF* t = TIFFOpen(path.c_str(), mode);
+  ASSERT_NE(t, nullptr);
+  const uint32_t w = uint32_t(heights.size());
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, spp == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  std::vector<uint8_t> row(size_t(w) * spp * bits / 8);
+  for (size_t i = 0; i < size_t(w) * spp; ++i) {
+    const int32_t v = heights[i / spp];
+    if (bits == 8) {
+      row[i] = uint8_t(int8_t(v));
+    } else {
+      const int16_t s16 = int16_t(v);
+      std::memcpy(&row[i * 2], &s16, 2);
+    }
+  }
+  ASSERT_GE(TIFFWriteScanline(t, row.data(), 0, 0), 0);
+  TIFFClose(t);
+}
+
+// Signed heights (elevation data) keep their order: the lowest value reads as
+// 0, the highest as the top, negative heights stay below zero heights.
+// 16-bit as (v + 32768) x 1.5259022e-5 floats, 8-bit as the bytes v + 128.
+TEST(CodecTiffSigned, HeightsKeepTheirOrder) {
   ScratchDir dir;
-  const int16_t heights[] = {-32768, -1000, -1, 0, 1, 32767};
-  const uint32_t w = std::size(heights);
+  const std::vector<int32_t> h16 = {-32768, -1000, -1, 0, 1, 32767};
+  const std::vector<int32_t> h8 = {-128, -100, -1, 0, 1, 127};
   for (const char* mode : {"w", "wb", "wl"}) {  // native, big- and little-endian
-    const std::string path = dir.File("dem.tif");
-    TIFF* t = TIFFOpen(path.c_str(), mode);
-    ASSERT_NE(t, nullptr);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    int16_t row[std::size(heights)];
-    std::memcpy(row, heights, sizeof row);
-    ASSERT_GE(TIFFWriteScanline(t, row, 0, 0), 0);
-    TIFFClose(t);
-    const Decoded d = Read(path, FileFormat::Tiff);
-    ASSERT_EQ(d.kind, PixelKind::RgbF32) << mode;
-    const float want[] = {0.0f, 31768 * 1.5259022e-5f, 32767 * 1.5259022e-5f, 32768 * 1.5259022e-5f,
-                          32769 * 1.5259022e-5f, 65535 * 1.5259022e-5f};
-    for (uint32_t x = 0; x < w; ++x)
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(d.Rgb(x, 0)[k], want[x]) << mode << " height " << heights[x];
+    for (uint16_t spp : {1, 3}) {
+      const std::string path = dir.File("dem.tif");
+      WriteSignedRow(path, mode, 16, spp, h16);
+      Decoded d = Read(path, FileFormat::Tiff);
+      ASSERT_EQ(d.kind, PixelKind::RgbF32) << mode;
+      for (uint32_t x = 0; x < h16.size(); ++x)
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(d.Rgb(x, 0)[k], float(h16[x] + 32768) * 1.5259022e-5f) << mode << " height " << h16[x];
+
+      WriteSignedRow(path, mode, 8, spp, h8);
+      d = Read(path, FileFormat::Tiff);
+      ASSERT_EQ(d.kind, PixelKind::Bgrx8) << mode;
+      for (uint32_t x = 0; x < h8.size(); ++x)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(int(d.Pixel(x, 0)[k]), h8[x] + 128) << mode << " height " << h8[x];
+    }
   }
 }
 
