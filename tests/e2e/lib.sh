@@ -158,32 +158,28 @@ shot() {  # shot: takes a screenshot, prints the path of its PPM copy
     cp "$base.png" "$WORK/last.png"
     echo "$base.ppm"
 }
-# settle: screenshots until two in a row agree on the viewport; prints the last.
-settle() {
-    local prev cur end=$((SECONDS + 15))
+# stable_shot SECONDS PAUSE: screenshots PAUSE seconds apart until two in a
+# row are the same; prints the last. Fails (status 1) after SECONDS.
+stable_shot() {
+    local prev cur end=$((SECONDS + $1))
     prev=$(shot)
     while :; do
-        sleep 0.15
+        sleep "$2"
         cur=$(shot)
         cmp -s "$prev" "$cur" && break
-        [ $SECONDS -lt $end ] || fail "the viewport never settled"
+        if [ $SECONDS -ge $end ]; then
+            echo "$cur"
+            return 1
+        fi
         prev=$cur
     done
     echo "$cur"
 }
-# screen_stable: screenshots until two in a row are the same; prints the last.
-screen_stable() {
-    local prev cur end=$((SECONDS + 10))
-    prev=$(shot)
-    while :; do
-        sleep 0.1
-        cur=$(shot)
-        cmp -s "$prev" "$cur" && break
-        [ $SECONDS -lt $end ] || break
-        prev=$cur
-    done
-    echo "$cur"
-}
+# settle: the screen once it stopped changing (the viewport redraws); fails
+# the test when it never does.
+settle() { stable_shot 15 0.15 || fail "the viewport never settled"; }
+# screen_stable: as settle, but after 10 s it takes the last screenshot.
+screen_stable() { stable_shot 10 0.1 || true; }
 screen_differs() { ! cmp -s "$1" "$(shot)"; }
 # menu_keys KEY...: presses each key once the screen shows the previous one's
 # effect (a menu opening, moving or highlighting an entry).
