@@ -26,8 +26,8 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
-    if [ -f "$WORK/last.png" ]; then
-        mkdir -p "$BUILD/e2e-$E2E_NAME" && cp "$WORK/last.png" "$BUILD/e2e-$E2E_NAME/last.png" &&
+    if [ -e "$WORK/last.ppm" ]; then
+        mkdir -p "$BUILD/e2e-$E2E_NAME" && convert "$WORK/last.ppm" "$BUILD/e2e-$E2E_NAME/last.png" &&
             echo "last screenshot: $BUILD/e2e-$E2E_NAME/last.png" >&2
     fi
     [ -f "$WORK/app.log" ] && grep -v dconf "$WORK/app.log" | tail -20
@@ -150,12 +150,11 @@ export DISPLAY=":$DISPLAY_NUM" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
 unset GDK_BACKEND WAYLAND_DISPLAY  # the program picks X11 itself
 
-shot() {  # shot: takes a screenshot, prints the path of its PPM copy
+shot() {  # shot: takes a screenshot, prints the path of its PPM file
     local base
     base=$(mktemp "$WORK/shot.XXXXXX")
-    import -window root "$base.png"
-    convert "$base.png" "$base.ppm"
-    cp "$base.png" "$WORK/last.png"
+    import -window root -depth 8 "$base.ppm"
+    ln -sf "$base.ppm" "$WORK/last.ppm"
     echo "$base.ppm"
 }
 # stable_shot SECONDS PAUSE: screenshots PAUSE seconds apart until two in a

@@ -110,6 +110,19 @@ P=$((X0 / 3))
 [ "$(pocr "$S1" 100 244 250 20)" = "Value:1.000000" ] || fail "the Value text changed with Scale"
 pass "a drag on the Scale bar changes the Scale text ($SCALE) and the normal map"
 
+# A drag goes on over the viewport (the column keeps the pointer while the
+# button is down) and ends with the release there: the bar stops at its
+# minimum and later moves over it change nothing.
+xdotool mousemove --sync $((X0 + 200)) $((TOP + 324)) mousedown 1
+xdotool mousemove --sync $((X0 - 100)) $((TOP + 324))
+xdotool mousemove --sync $((X0 - 400)) $((TOP + 324)) mouseup 1
+xdotool mousemove --sync $((X0 + 350)) $((TOP + 324))
+scale_at_min() { S1=$(settle); SCALE=$(pocr "$S1" 100 294 250 20); [ "$SCALE" = "Scale:0.500000" ]; }
+wait_until 15 scale_at_min || fail "a drag out of the column did not take Scale to its minimum (read '$SCALE')"
+xdotool mousemove --sync $((X0 + 300)) $((TOP + 324))
+[ "$(pocr "$(settle)" 100 294 250 20)" = "Scale:0.500000" ] || fail "a move after the release still drags the bar"
+pass "a drag that leaves the column keeps going and ends with the release outside"
+
 # ---- the resolution -------------------------------------------------------------------
 click_panel 320 123  # "2048": cell (281, 110) .. (366, 136)
 res_renamed() { S2=$(settle); [ "$(pocr "$S2" 20 38 350 20)" = "Resolution(Pixel):2048x2048" ]; }
