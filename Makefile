@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test sanitize fuzz tsan bench clean
+.PHONY: all deps configure build demo test test-nosimd sanitize fuzz tsan bench clean
 
 all: build
 
@@ -57,6 +57,14 @@ tsan: deps
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_core test_renderer test_platform test_app
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+
+# The image core's tests once more with the scalar code alone (no vector
+# kernels), in build-nosimd; only the core library and its tests are built.
+NOSIMD_BUILD ?= build-nosimd
+test-nosimd: deps
+	cmake -S . -B $(NOSIMD_BUILD) -G Ninja -DKESTRUM_NO_SIMD=ON -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(NOSIMD_BUILD) -j $(JOBS) --target test_core
+	$(NOSIMD_BUILD)/tests/test_core
 
 bench: build
 	$(BUILD)/kestrum_bench --benchmark_counters_tabular=true

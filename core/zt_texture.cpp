@@ -434,19 +434,18 @@ void ReduceLevel(const _ZTAPP_TEXTURE2D* hi, _ZTAPP_TEXTURE2D* lo) {
 
 }  // namespace
 
-int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
-                                        const _ZTAPP_TEXTURE2D* source, uint32_t format) {
-  if (!chain || !source) return -1;
-  const uint32_t m = std::max(source->width, source->height);
-  // Smallest power of two not below m, at most 32768.
-  const uint32_t n = ((__RoundToPowerOf2(m) - 1) & 0x7FFF) + 1;
+namespace {
+
+// Number of levels of a chain whose top is n x n (n a power of two).
+uint32_t LevelCount(uint32_t n) {
   uint32_t levels = 1;
   while ((1u << (levels - 1)) < n) ++levels;
-  std::memset(chain, 0, sizeof *chain);
+  return levels;
+}
 
-  _ZTAPP_TEXTURE2D* top = ZTAppTexture2D_CreateRender(nullptr, n, n, format, source);
-  if (!top) return -1;  // refused or out of memory: the chain stays empty
-  chain->levels[levels - 1] = top;
+// Fills the chain below its top level (already in the top slot) by 2 x 2
+// means; on a failed allocation every level is freed and the chain emptied.
+int32_t ReduceChain(_ZTAPP_TEXTURE2D_MIPMAPS* chain, uint32_t levels, uint32_t format) {
   for (int32_t k = static_cast<int32_t>(levels) - 2; k >= 0; --k) {
     _ZTAPP_TEXTURE2D* lo = ZTAppTexture2D_Create(nullptr, 1u << k, 1u << k, format);
     if (!lo) {
@@ -460,6 +459,85 @@ int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
   }
   chain->level_count = levels;
   return static_cast<int32_t>(levels);
+}
+
+// The grey copy and the top level of an 8-bit power-of-two square picture in
+// one pass. At that size every pixel centre falls exactly on a source pixel:
+// both bilinear weights are 0 and, the values being finite and not -0, each
+// blend returns its first corner. So the copy is each pixel's luma of its
+// channels / 255 and the top level (the copy resampled to its own size) each
+// grey value's luma (g 0.299 + g 0.587) + g 0.114, as the renders compute.
+struct GreyTopJob {
+  const _ZTAPP_TEXTURE2D* source;
+  _ZTAPP_TEXTURE2D* grey;
+  _ZTAPP_TEXTURE2D* top;
+};
+
+int32_t GreyTopSlice(_ZTAPP_REN2D_THREAD_ITEM* item) {
+  const auto* job = static_cast<const GreyTopJob*>(item->job);
+  const uint8_t* px = job->source->pixels;
+  float* grey = reinterpret_cast<float*>(job->grey->pixels);
+  float* top = reinterpret_cast<float*>(job->top->pixels);
+  const size_t end = size_t(item->first) + item->count;
+  for (size_t i = item->first; i < end; ++i) {
+    float c[3];
+    for (int ch = 0; ch < 3; ++ch)
+      c[ch] = static_cast<float>(static_cast<double>(static_cast<float>(px[i * 3 + ch])) * (1.0 / 255.0));
+    const float g = (c[0] * 0.299f + c[1] * 0.587f) + c[2] * 0.114f;
+    grey[i] = g;
+    top[i] = (g * 0.299f + g * 0.587f) + g * 0.114f;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
+                                        const _ZTAPP_TEXTURE2D* source, uint32_t format) {
+  if (!chain || !source) return -1;
+  const uint32_t m = std::max(source->width, source->height);
+  // Smallest power of two not below m, at most 32768.
+  const uint32_t n = ((__RoundToPowerOf2(m) - 1) & 0x7FFF) + 1;
+  std::memset(chain, 0, sizeof *chain);
+  _ZTAPP_TEXTURE2D* top = ZTAppTexture2D_CreateRender(nullptr, n, n, format, source);
+  if (!top) return -1;  // refused or out of memory: the chain stays empty
+  const uint32_t levels = LevelCount(n);
+  chain->levels[levels - 1] = top;
+  return ReduceChain(chain, levels, format);
+}
+
+_ZTAPP_TEXTURE2D* ZTAppTexture2D__CreateGreyAndMipMaps(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
+                                                      const _ZTAPP_TEXTURE2D* source) {
+  if (!chain || !source) return nullptr;
+  const uint32_t n = source->width;
+  const bool one_pass = source->format == ZTAPP_TEXTURE2D_RGB_U8 && source->height == n &&
+                        __RoundToPowerOf2(n) == n && n <= 32768;
+  if (!one_pass) {
+    _ZTAPP_TEXTURE2D* grey =
+        ZTAppTexture2D_CreateRender(nullptr, source->width, source->height, ZTAPP_TEXTURE2D_GRY_F32, source);
+    if (!grey) return nullptr;
+    if (ZTAppTexture2D_MipMaps_Generate(chain, grey, ZTAPP_TEXTURE2D_GRY_F32) <= 0) {
+      ZTAppTexture2D_Release(grey);
+      return nullptr;
+    }
+    return grey;
+  }
+  std::memset(chain, 0, sizeof *chain);
+  _ZTAPP_TEXTURE2D* grey = ZTAppTexture2D_Create(nullptr, n, n, ZTAPP_TEXTURE2D_GRY_F32);
+  _ZTAPP_TEXTURE2D* top = grey ? ZTAppTexture2D_Create(nullptr, n, n, ZTAPP_TEXTURE2D_GRY_F32) : nullptr;
+  if (!top) {
+    ZTAppTexture2D_Release(grey);
+    return nullptr;
+  }
+  GreyTopJob job{source, grey, top};
+  __ZTAppTexture2D_Ren2D_MultiThread__(GreyTopSlice, &job, n * n);
+  const uint32_t levels = LevelCount(n);
+  chain->levels[levels - 1] = top;
+  if (ReduceChain(chain, levels, ZTAPP_TEXTURE2D_GRY_F32) <= 0) {
+    ZTAppTexture2D_Release(grey);
+    return nullptr;
+  }
+  return grey;
 }
 
 void ZTAppTexture2D_MipMaps_ReleaseLevels(_ZTAPP_TEXTURE2D_MIPMAPS* chain) {

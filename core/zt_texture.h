@@ -132,6 +132,14 @@ float* ZTAppTexture2D_Tex2D_Filter_f32(const _ZTAPP_TEXTURE2D* texture, float* o
 // levels made so far are freed and -1 returns with the chain empty.
 int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
                                         const _ZTAPP_TEXTURE2D* source, uint32_t format);
+// The grey copy of a picture at its own size (as ZTAppTexture2D_CreateRender
+// to GRY_F32) and the chain generated from that copy (as
+// ZTAppTexture2D_MipMaps_Generate with GRY_F32), the same bits either way; an
+// 8-bit power-of-two square picture takes one pass for the copy and the top
+// level. Returns the copy (the caller owns it) with the chain filled, or null
+// with the chain empty (null argument, no memory).
+_ZTAPP_TEXTURE2D* ZTAppTexture2D__CreateGreyAndMipMaps(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
+                                                      const _ZTAPP_TEXTURE2D* source);
 // Frees every level and zeroes the record; null ignored.
 void ZTAppTexture2D_MipMaps_ReleaseLevels(_ZTAPP_TEXTURE2D_MIPMAPS* chain);
 // Slot min(k, level_count - 1); null for a null or empty chain.

@@ -67,15 +67,9 @@ int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture) {
   if (!texture) return -1;
   // Build the new copy and chain first so that a failed allocation keeps the
   // current picture intact.
-  _ZTAPP_TEXTURE2D* copy =
-      ZTAppTexture2D_CreateRender(nullptr, texture->width, texture->height, ZTAPP_TEXTURE2D_GRY_F32, texture);
-  if (!copy) return -1;
   _ZTAPP_TEXTURE2D_MIPMAPS chain{};
-  if (ZTAppTexture2D_MipMaps_Generate(&chain, copy, ZTAPP_TEXTURE2D_GRY_F32) <= 0 || chain.level_count == 0) {
-    ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
-    ZTAppTexture2D_Release(copy);
-    return -1;
-  }
+  _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D__CreateGreyAndMipMaps(&chain, texture);
+  if (!copy) return -1;
   ZTAppTexture2D_Release(depth_texture);
   depth_texture = copy;
   ZTAppTexture2D_MipMaps_ReleaseLevels(&mip_maps);

@@ -97,34 +97,15 @@ void CopyFlipped(_ZTAPP_TEXTURE2D* texture, RowAt row, int to_rows) {
   }
 }
 
-// Makes the writer's rows one at a time from a texture (bottom row first)
-// into one row of B, G, R, X bytes (file row y is texture row height - 1 - y):
-// 8-bit channels as they are, float channels clamped and truncated to bytes
-// pixel by pixel, grey in all three channels.
+// Makes the writer's rows one at a time (ZTAppImageIO__Row_Bgrx8) into one
+// row buffer.
 struct RowMaker {
   const _ZTAPP_TEXTURE2D* texture;
   uint8_t* row;
 
   static const uint8_t* Make(void* context, uint32_t y) {
     const auto* self = static_cast<const RowMaker*>(context);
-    const _ZTAPP_TEXTURE2D* t = self->texture;
-    const uint32_t w = t->width;
-    const size_t i = t->height - 1 - y;
-    uint8_t* out = self->row;
-    if (t->format == ZTAPP_TEXTURE2D_RGB_U8) {
-      ZT_Row_RGB_U8_to_BGRX(out, t->pixels + i * w * 3, w);
-    } else if (t->format == ZTAPP_TEXTURE2D_RGB_F32 || t->format == ZTAPP_TEXTURE2D_GRY_F32) {
-      const uint32_t channels = t->format == ZTAPP_TEXTURE2D_RGB_F32 ? 3 : 1;
-      const float* in = reinterpret_cast<const float*>(t->pixels) + i * w * channels;
-      for (uint32_t x = 0; x < w; ++x, in += channels, out += 4) {
-        out[0] = ZT_Clr_X_F32_to_X_U8(in[channels - 1]);
-        out[1] = ZT_Clr_X_F32_to_X_U8(in[channels / 2]);
-        out[2] = ZT_Clr_X_F32_to_X_U8(in[0]);
-        out[3] = 0;
-      }
-    } else {
-      std::memset(out, 0, size_t(w) * 4);
-    }
+    ZTAppImageIO__Row_Bgrx8(self->texture, y, self->row);
     return self->row;
   }
 };
@@ -293,6 +274,25 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
   view.context = &maker;
   kestrum::codecs::WritePicture(path, info.format, view);
   return 0;
+}
+
+void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* t, uint32_t y, uint8_t* out) {
+  const uint32_t w = t->width;
+  const size_t i = t->height - 1 - y;
+  if (t->format == ZTAPP_TEXTURE2D_RGB_U8) {
+    ZT_Row_RGB_U8_to_BGRX(out, t->pixels + i * w * 3, w);
+  } else if (t->format == ZTAPP_TEXTURE2D_RGB_F32 || t->format == ZTAPP_TEXTURE2D_GRY_F32) {
+    const uint32_t channels = t->format == ZTAPP_TEXTURE2D_RGB_F32 ? 3 : 1;
+    const float* in = reinterpret_cast<const float*>(t->pixels) + i * w * channels;
+    for (uint32_t x = 0; x < w; ++x, in += channels, out += 4) {
+      out[0] = ZT_Clr_X_F32_to_X_U8(in[channels - 1]);
+      out[1] = ZT_Clr_X_F32_to_X_U8(in[channels / 2]);
+      out[2] = ZT_Clr_X_F32_to_X_U8(in[0]);
+      out[3] = 0;
+    }
+  } else {
+    std::memset(out, 0, size_t(w) * 4);
+  }
 }
 
 int32_t ZTAppImageIO_SupportFormats() { return 7; }

@@ -85,6 +85,12 @@ int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t*
 // select a format the save writes (3 or 4), or 0 when the save refuses it.
 size_t ZTAppImageIO__SaveExtension(const wchar_t* name, size_t* trimmed_length);
 
+// Row y of the picture as a save writes it (y = 0 the top, that is texture
+// row height - 1 - y): width x 4 bytes B, G, R, 0, float channels clamped to
+// [0, 1] and truncated after multiplying by 255.99998474121094, grey in all
+// three; another format gives zeros.
+void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* texture, uint32_t y, uint8_t* out);
+
 // The constant 7.
 int32_t ZTAppImageIO_SupportFormats();
 

@@ -46,7 +46,8 @@
 //
 // Writing takes 8-bit B, G, R, X rows (top row first) and writes a 24-bit
 // BMP, a JPEG at quality 100 with no chroma subsampling (4:4:4), or an 8-bit
-// RGB PNG without colour-management chunks. The file is written to a
+// RGB PNG without colour-management chunks (Paeth-filtered rows, deflate with
+// run-length matching: fast, and close to libpng's default size). The file is written to a
 // temporary file beside the target and renamed over it only once complete:
 // a failed write leaves an existing file untouched and nothing behind.
 //

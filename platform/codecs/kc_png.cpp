@@ -3,6 +3,7 @@
 // called setjmp; no C++ object with a destructor lives in that function, and
 // the exception is thrown only after it returns.
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -138,6 +139,11 @@ bool PngWriteAll(PngWriteJob* job) {
   if (setjmp(png_jmpbuf(png))) return false;
   const Bgrx8View& p = *job->picture;
   png_init_io(png, job->file);
+  // Paeth prediction on every row and run-length matching in deflate: on
+  // real normal maps 1.6 to 5 times as fast as libpng's default (every
+  // filter tried per row, zlib level 6) for files 0.4 to 7 % larger.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, job->st.info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, job->st.info);

@@ -324,6 +324,33 @@ TEST(ZtMipMaps, ContentsAndLevelPick) {
   ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
 }
 
+// The grey copy with its chain, one pass or two, gives the bits of a
+// same-size grey render followed by generating the chain from it.
+TEST(ZtMipMaps, GreyCopyAndChainMatchTheTwoSteps) {
+  const struct { uint32_t w, h, format; } cases[] = {
+      {1, 1, ZTAPP_TEXTURE2D_RGB_U8},   {2, 2, ZTAPP_TEXTURE2D_RGB_U8},  {64, 64, ZTAPP_TEXTURE2D_RGB_U8},
+      {16, 8, ZTAPP_TEXTURE2D_RGB_U8},  {12, 12, ZTAPP_TEXTURE2D_RGB_U8}, {32, 32, ZTAPP_TEXTURE2D_RGB_F32},
+      {9, 14, ZTAPP_TEXTURE2D_GRY_F32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.format);
+    const Tex src = Pattern(c.w, c.h, c.format);
+    const Tex grey(ZTAppTexture2D_CreateRender(nullptr, c.w, c.h, ZTAPP_TEXTURE2D_GRY_F32, src.get()));
+    _ZTAPP_TEXTURE2D_MIPMAPS two{}, one{};
+    ASSERT_GT(ZTAppTexture2D_MipMaps_Generate(&two, grey.get(), ZTAPP_TEXTURE2D_GRY_F32), 0);
+    const Tex copy(ZTAppTexture2D__CreateGreyAndMipMaps(&one, src.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(std::memcmp(copy.get(), grey.get(), grey->byte_size), 0);
+    ASSERT_EQ(one.level_count, two.level_count);
+    for (uint32_t k = 0; k < one.level_count; ++k)
+      EXPECT_EQ(std::memcmp(one.levels[k], two.levels[k], two.levels[k]->byte_size), 0) << k;
+    ZTAppTexture2D_MipMaps_ReleaseLevels(&one);
+    ZTAppTexture2D_MipMaps_ReleaseLevels(&two);
+  }
+  _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+  EXPECT_EQ(ZTAppTexture2D__CreateGreyAndMipMaps(&chain, nullptr), nullptr);
+  EXPECT_EQ(chain.level_count, 0u);
+}
+
 TEST(ZtMipMaps, FailuresKeepTheChainConsistent) {
   _ZTAPP_TEXTURE2D_MIPMAPS chain{};
   const Tex src = Grey(1, 1, {1});
