@@ -11,6 +11,7 @@
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_services.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "rui/rui_controls.h"
 #include "renderer/zt_d2n_settings.h"
 #include "viewport/vp2d3.h"
 #include "viewport/wgdi_bitmap.h"
@@ -106,7 +107,7 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
     __SettingsPanel_Build();
     Display();
     update_busy = 0;
-    // The first update check starts here once it exists.
+    __rui_event_OnUpdateClick__(this, update_button);  // the first update check
 }
 
 T_ZTD2NUserInterfaces::~T_ZTD2NUserInterfaces() {

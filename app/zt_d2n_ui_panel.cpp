@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/zt_d2n_ui.h"
+#include "app/zt_update.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "renderer/zt_d2n_settings.h"
 #include "rui/rui_controls.h"
@@ -26,12 +27,6 @@ std::wstring ValueText(float v) {
 std::wstring ResolutionText(uint32_t index) {
     const std::wstring n = std::to_wstring(uint32_t(1) << (index & 31u));
     return L"Resolution(Pixel) : " + n + L" x " + n;
-}
-
-// The four 16-bit fields of a packed version joined with ".".
-std::wstring VersionText(uint64_t v) {
-    return std::to_wstring(v >> 48 & 0xFFFF) + L"." + std::to_wstring(v >> 32 & 0xFFFF) + L"." +
-           std::to_wstring(v >> 16 & 0xFFFF) + L"." + std::to_wstring(v & 0xFFFF);
 }
 
 // A new control in rollout r at (left, top), width x height set in that
@@ -132,7 +127,7 @@ void T_ZTD2NUserInterfaces::__SettingsPanel_Build() {
     // "Updates": the update check writes the latest version and the button.
     version_box = NewGroupBox(rollout_updates, 20, 15, 350, 160, L"Version");
     current_version_text =
-        NewLabel(rollout_updates, 20, 40, 400, L"Current Version : " + VersionText(GetVersion64()) + L"                ");
+        NewLabel(rollout_updates, 20, 40, 400, L"Current Version : " + ZTD2N__VersionText(GetVersion64()) + L"                ");
     latest_version_text = NewLabel(rollout_updates, 20, 80, 400, L"Connecting to site ...");
     update_button = new TRUI_Button();
     update_button->SetParent(rollout_updates);
@@ -174,6 +169,7 @@ void T_ZTD2NUserInterfaces::__SettingsPanel_Release() {
     scale_bar->OnChange_Set(&none);
     radius_bar->OnChange_Set(&none);
     resolution_group->OnChange_Set(&none);
+    update_button->OnClick_Set(&none);
     RetiredHosts().push_back(rui_host);
 }
 

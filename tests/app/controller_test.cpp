@@ -92,7 +92,9 @@ TEST(ControllerMath, MiddlePanelMapping) {
 
 TEST_F(ControllerTest, VersionAndStartState) {
     EXPECT_EQ(controller_->GetVersion64(), 0x0001000000000002ull);
-    EXPECT_EQ(controller_->update_busy, 0u);
+    // The first update check is running, with no link yet.
+    EXPECT_EQ(controller_->update_busy, 1u);
+    EXPECT_NE(controller_->update_check, nullptr);
     EXPECT_TRUE(controller_->update_link.empty());
     EXPECT_DOUBLE_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), 3.0);
     EXPECT_DOUBLE_EQ(VP2D3_Screen_Size_Get_W_f64(controller_->viewport->screen_view->camera_record), 120.0);

@@ -35,12 +35,12 @@ protected:
         kestrum::ui::SetDialogs(&dialogs_);
         PointAt(server_.Base() + kDir);
         controller_.reset(T_ZTD2NUserInterfaces::CreateNew(nullptr, nullptr, nullptr, nullptr));
-        current_.SetName(W(kCurrentText));
-        latest_.SetName(L"Connecting to site ...");
-        button_.SetName(L"...");
-        controller_->current_version_text = &current_;
-        controller_->latest_version_text = &latest_;
-        controller_->update_button = &button_;
+        // Construction starts the first check: the panel shows it running.
+        EXPECT_EQ(controller_->update_busy, 1u);
+        EXPECT_EQ(Latest(), L"Connecting to site ...");
+        EXPECT_EQ(Button(), L"...");
+        WaitForCheck();  // nothing is served yet: "Can't connect!"
+        EXPECT_EQ(Button(), L"Retry ...");
     }
     void TearDown() override {
         controller_.reset();
@@ -61,7 +61,11 @@ protected:
         Serve("__AllApps__", "Latest_Version_Link.txt", "https://site.example/apps");
     }
 
-    void Click() { T_ZTD2NUserInterfaces::__rui_event_OnUpdateClick__(controller_.get(), &button_); }
+    void Click() {
+        T_ZTD2NUserInterfaces::__rui_event_OnUpdateClick__(controller_.get(), controller_->update_button);
+    }
+    std::wstring Latest() const { return controller_->latest_version_text->GetName(); }
+    std::wstring Button() const { return controller_->update_button->GetName(); }
 
     // Runs the main thread's side until the check's answers are written.
     void WaitForCheck(double limit_s = 15) {
@@ -76,7 +80,6 @@ protected:
     LoopbackHttpServer server_;
     FakeServices services_;
     FakeDialogs dialogs_;
-    TRUI_Button current_, latest_, button_;
     std::unique_ptr<T_ZTD2NUserInterfaces> controller_;
 };
 
@@ -108,13 +111,13 @@ TEST_F(UpdateTest, VersionFilesAndWhatTheButtonOpens) {
         dialogs_.urls.clear();
         Click();
         EXPECT_EQ(controller_->update_busy, 1u);
-        EXPECT_EQ(button_.GetName(), L"...");
+        EXPECT_EQ(Button(), L"...");
         WaitForCheck();
         EXPECT_EQ(controller_->latest_version, c.packed);
         std::wstring latest = W("Latest  Version : " + c.shown);
         latest.resize(std::max<size_t>(latest.size(), kCurrentText.size()), L' ');
-        EXPECT_EQ(latest_.GetName(), latest);
-        EXPECT_EQ(button_.GetName(), c.button);
+        EXPECT_EQ(Latest(), latest);
+        EXPECT_EQ(Button(), c.button);
         EXPECT_EQ(controller_->update_link, W(c.opens));
         Click();  // a link was read: the button opens it
         ASSERT_EQ(dialogs_.urls.size(), 1u);
@@ -130,9 +133,9 @@ TEST_F(UpdateTest, NoServerOffersARetryThatChecksAgain) {
     Click();
     WaitForCheck();
     EXPECT_EQ(controller_->latest_version, 0u);
-    EXPECT_EQ(latest_.GetName(), W("Latest  Version : Can't connect!         "));
-    EXPECT_EQ(latest_.GetName().size(), 41u);
-    EXPECT_EQ(button_.GetName(), L"Retry ...");
+    EXPECT_EQ(Latest(), W("Latest  Version : Can't connect!         "));
+    EXPECT_EQ(Latest().size(), 41u);
+    EXPECT_EQ(Button(), L"Retry ...");
     EXPECT_TRUE(controller_->update_link.empty());
 
     // The site comes back: the click runs the check again.
@@ -141,7 +144,7 @@ TEST_F(UpdateTest, NoServerOffersARetryThatChecksAgain) {
     Click();
     EXPECT_EQ(controller_->update_busy, 1u);
     WaitForCheck();
-    EXPECT_EQ(button_.GetName(), L"The new version is available...");
+    EXPECT_EQ(Button(), L"The new version is available...");
     EXPECT_TRUE(dialogs_.urls.empty());
 }
 
@@ -154,13 +157,13 @@ TEST_F(UpdateTest, AServerThatNeverAnswersKeepsTheWindowFreeAndTimesOut) {
     Click();
     EXPECT_LT(SecondsSince(t0), 0.5) << "the click waited for the network";
     Click();  // a click while the check runs does nothing
-    EXPECT_EQ(button_.GetName(), L"...");
+    EXPECT_EQ(Button(), L"...");
     EXPECT_EQ(kestrum::ui::RunPostedTasks(), 0);
     WaitForCheck();
     EXPECT_LT(SecondsSince(t0), 8.0);
-    EXPECT_EQ(latest_.GetName().substr(0, 32), L"Latest  Version : Can't connect!");
+    EXPECT_EQ(Latest().substr(0, 32), L"Latest  Version : Can't connect!");
     // Nothing was read from the version file, but the all-apps link was.
-    EXPECT_EQ(button_.GetName(), L"Retry ...");
+    EXPECT_EQ(Button(), L"Retry ...");
     EXPECT_EQ(controller_->update_link, L"https://site.example/apps");
 }
 
@@ -172,8 +175,8 @@ TEST_F(UpdateTest, OnlyTheFirst128BytesOfAHugeVersionFileCount) {
     EXPECT_EQ(Site::Latest::Version(L"Kestrum"), 0x0001000000000000ull);
     Click();
     WaitForCheck();
-    EXPECT_EQ(latest_.GetName().substr(0, 25), L"Latest  Version : 1.0.0.0");
-    EXPECT_EQ(button_.GetName(), L"Visit our other apps...");
+    EXPECT_EQ(Latest().substr(0, 25), L"Latest  Version : 1.0.0.0");
+    EXPECT_EQ(Button(), L"Visit our other apps...");
 }
 
 TEST_F(UpdateTest, ALinkThatIsNotHttpsIsRefusedByName) {
@@ -246,13 +249,17 @@ TEST_F(UpdateTest, ClosingDuringACheckDoesNotWaitForTheNetwork) {
     server_.Set(kDir + "Kestrum/Update_Info/Latest_Version.txt", hang);
     Click();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the worker is inside the transfer
+    TRUI_Button* latest = controller_->latest_version_text;
+    TRUI_Button* button = controller_->update_button;
+    const std::wstring latest_before = latest->GetName();
     const auto t0 = Clock::now();
     controller_.reset();
     EXPECT_LT(SecondsSince(t0), 1.0);
-    // The worker's late answer finds no controller.
+    // The worker's late answer finds no controller; the controls, which
+    // outlive it, keep their texts.
     kestrum::ui::RunPostedTasks();
-    EXPECT_EQ(latest_.GetName(), L"Connecting to site ...");
-    EXPECT_EQ(button_.GetName(), L"...");
+    EXPECT_EQ(latest->GetName(), latest_before);
+    EXPECT_EQ(button->GetName(), L"...");
 }
 
 TEST(UpdateSite, BaseAddressAndHomePage) {
