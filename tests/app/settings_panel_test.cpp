@@ -3,6 +3,7 @@
 // detached by the destructor. No window: the controls are changed directly.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -205,6 +206,53 @@ TEST_F(SettingsPanelTest, PickingAResolution) {
     EXPECT_EQ(renderer_->resolution, 0u);
     c_->resolution_group->SetItemIndex(13);
     EXPECT_EQ(c_->resolution_group->GetName(), L"Resolution(Pixel) : 8192 x 8192");
+}
+
+// Presses and releases in panel pixels, as the host hands them to the panel.
+void Send(TRUI_Panel* panel, int32_t kind, int x, int y, int32_t param = 0) {
+    _RUI_MESSAGE m{};
+    m.kind = kind;
+    m.param = param;
+    m.pos = {x, y};
+    panel->__ProcMessage(&m);
+}
+
+TEST_F(SettingsPanelTest, MessagesReachTheControlsWhereTheyAreDrawn) {
+    TRUI_Panel* panel = c_->rui_panel;
+    panel->SetSize(400, 500);
+    // "2048": item 11 of the 4-column grid, cell (281, 110) .. (366, 136).
+    Send(panel, RUI_MSG_LBUTTONDOWN, 320, 123);
+    Send(panel, RUI_MSG_LBUTTONUP, 320, 123);
+    EXPECT_EQ(renderer_->resolution, 11u);
+    EXPECT_EQ(c_->resolution_group->GetName(), L"Resolution(Pixel) : 2048 x 2048");
+
+    // The Scale bar spans (35, 314) .. (355, 334): a press 76 pixels in is
+    // (76 - 5) / 310 of the way from -1 to 12, then a drag of 31 pixels adds 1.3.
+    Send(panel, RUI_MSG_LBUTTONDOWN, 111, 324);
+    const float pressed = -1.0f + 71.0f * 13.0f / 310.0f;
+    EXPECT_NEAR(renderer_->max_height_range, pressed, 1e-4f);
+    Send(panel, RUI_MSG_MOUSEMOVE, 142, 300);  // off the bar: the drag goes on
+    EXPECT_NEAR(renderer_->max_height_range, pressed + 1.3f, 1e-4f);
+    Send(panel, RUI_MSG_LBUTTONUP, 142, 300);
+    Send(panel, RUI_MSG_MOUSEMOVE, 300, 324);
+    EXPECT_NEAR(renderer_->max_height_range, pressed + 1.3f, 1e-4f);
+    wchar_t shown[32];
+    std::swprintf(shown, 32, L"%f", static_cast<double>(renderer_->ui_val_MaxHeightRange_Calc()));
+    EXPECT_EQ(c_->scale_text->GetName(), shown);
+
+    // A press on the "Normal Settings" header rolls it up; the wheel scrolls
+    // only while the content is taller than the panel.
+    Send(panel, RUI_MSG_LBUTTONDOWN, 200, 200);
+    Send(panel, RUI_MSG_LBUTTONUP, 200, 200);
+    EXPECT_FALSE(c_->rollout_normal->RolledDown());
+    EXPECT_EQ(panel->GetRolloutHeaderTop(2), 213);
+    Send(panel, RUI_MSG_LBUTTONDOWN, 200, 200);
+    Send(panel, RUI_MSG_LBUTTONUP, 200, 200);
+    EXPECT_TRUE(c_->rollout_normal->RolledDown());
+    Send(panel, RUI_MSG_MOUSEWHEEL, 200, 300, -120);
+    EXPECT_EQ(panel->GetScrollValue(), 30u);
+    Send(panel, RUI_MSG_MOUSEWHEEL, 200, 300, -1200);
+    EXPECT_EQ(panel->GetScrollValue(), 170u);  // 670 - 500
 }
 
 TEST_F(SettingsPanelTest, NullUserDataDoesNothing) {
