@@ -112,8 +112,13 @@ pass "a drag on the Scale bar changes the Scale text ($SCALE) and the normal map
 
 # A drag goes on over the viewport (the column keeps the pointer while the
 # button is down) and ends with the release there: the bar stops at its
-# minimum and later moves over it change nothing.
+# minimum and later moves over it change nothing. The panel reads the
+# pointer when it handles an event, so the drag starts only once the press
+# has moved the bar.
 xdotool mousemove --sync $((X0 + 200)) $((TOP + 324)) mousedown 1
+PREV=$SCALE
+pressed() { SCALE=$(pocr "$(settle)" 100 294 250 20); [ "$SCALE" != "$PREV" ]; }
+wait_until 15 pressed || { xdotool mouseup 1; fail "a press on the Scale bar did not move it"; }
 xdotool mousemove --sync $((X0 - 100)) $((TOP + 324))
 xdotool mousemove --sync $((X0 - 400)) $((TOP + 324)) mouseup 1
 xdotool mousemove --sync $((X0 + 350)) $((TOP + 324))
