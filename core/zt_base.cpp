@@ -7,36 +7,15 @@
 #include <limits>
 #include <thread>
 
-#include <sys/mman.h>
-
-namespace {
-
-// Large blocks (pictures, normal maps) are asked to be backed by 2 MiB pages:
-// the first touch of a 768 MB normal map then takes a few hundred page
-// faults instead of two hundred thousand.
-void* LargePages(void* block, uint64_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-  if (block && size >= 4 * kHuge) {
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHuge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint: failure is harmless
-  }
-#endif
-  return block;
-}
-
-}  // namespace
-
 void* ZT_MAlloc(uint64_t size) {
   if (size == 0 || size > std::numeric_limits<size_t>::max()) return nullptr;
-  return LargePages(std::malloc(static_cast<size_t>(size)), size);
+  return std::malloc(static_cast<size_t>(size));
 }
 
 void* ZT_CAlloc(uint64_t count, uint64_t size) {
   if (count == 0 || size == 0) return nullptr;
   if (count > std::numeric_limits<size_t>::max() / size) return nullptr;
-  return LargePages(std::calloc(static_cast<size_t>(count), static_cast<size_t>(size)), count * size);
+  return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
 }
 
 void* ZT_MReAlloc(void* block, uint64_t size) {

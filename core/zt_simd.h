@@ -29,4 +29,9 @@ struct Depth2NormalRowJob {
 void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks,
                          float* dst);
 
+// Eight R, G, B float pixels per block to B, G, R, 0 bytes, each channel
+// clamped to [0, 1] (NaN as 0) and truncated after multiplying by
+// 255.99998474121094 (the rule of ZT_Clr_X_F32_to_X_U8). AVX2 only.
+void FloatRowToBgrxAvx2(const float* rgb, uint8_t* bgrx, uint32_t blocks);
+
 }  // namespace zt_detail

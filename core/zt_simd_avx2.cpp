@@ -50,6 +50,7 @@ bool SimdAvx2() { return ZTAppTexture2D__SimdLevel_Get() >= 1; }
 
 namespace zt_detail {
 void Depth2NormalRowAvx2(const Depth2NormalRowJob&, float, uint32_t, uint32_t, float*) {}
+void FloatRowToBgrxAvx2(const float*, uint8_t*, uint32_t) {}
 }  // namespace zt_detail
 
 #else
@@ -219,6 +220,28 @@ void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, ui
       n = Normalize8({Mul(sum.x, inv), Mul(sum.y, inv), Mul(sum.z, inv)});
     }
     Store8(dst, n);
+  }
+}
+
+void FloatRowToBgrxAvx2(const float* rgb, uint8_t* bgrx, uint32_t blocks) {
+  const V scale = Set1(255.99998474121094f), one = Set1(1.0f), zero = _mm256_setzero_ps();
+  const VI full = _mm256_set1_epi32(255);
+  for (uint32_t blk = 0; blk < blocks; ++blk, rgb += 24, bgrx += 32) {
+    alignas(32) int32_t b[24];
+    for (int j = 0; j < 3; ++j) {
+      const V v = _mm256_loadu_ps(rgb + j * 8);
+      const VI t = _mm256_cvttps_epi32(Mul(v, scale));
+      const VI in_range = _mm256_castps_si256(_mm256_cmp_ps(v, zero, _CMP_GE_OQ));  // false for NaN
+      const VI above = _mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GT_OQ));
+      const VI c = _mm256_blendv_epi8(_mm256_and_si256(t, in_range), full, above);
+      _mm256_store_si256(reinterpret_cast<VI*>(b + j * 8), c);
+    }
+    for (int x = 0; x < 8; ++x) {
+      bgrx[x * 4 + 0] = static_cast<uint8_t>(b[x * 3 + 2]);
+      bgrx[x * 4 + 1] = static_cast<uint8_t>(b[x * 3 + 1]);
+      bgrx[x * 4 + 2] = static_cast<uint8_t>(b[x * 3 + 0]);
+      bgrx[x * 4 + 3] = 0;
+    }
   }
 }
 

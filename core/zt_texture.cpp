@@ -473,16 +473,24 @@ struct GreyTopJob {
   _ZTAPP_TEXTURE2D* top;
 };
 
+// channel / 255 as the 8-bit bilinear sample computes it, for every byte.
+struct ByteScale {
+  float of[256];
+  ByteScale() {
+    for (int c = 0; c < 256; ++c)
+      of[c] = static_cast<float>(static_cast<double>(static_cast<float>(c)) * (1.0 / 255.0));
+  }
+};
+
 int32_t GreyTopSlice(_ZTAPP_REN2D_THREAD_ITEM* item) {
+  static const ByteScale scale;
   const auto* job = static_cast<const GreyTopJob*>(item->job);
   const uint8_t* px = job->source->pixels;
   float* grey = reinterpret_cast<float*>(job->grey->pixels);
   float* top = reinterpret_cast<float*>(job->top->pixels);
   const size_t end = size_t(item->first) + item->count;
   for (size_t i = item->first; i < end; ++i) {
-    float c[3];
-    for (int ch = 0; ch < 3; ++ch)
-      c[ch] = static_cast<float>(static_cast<double>(static_cast<float>(px[i * 3 + ch])) * (1.0 / 255.0));
+    const float c[3] = {scale.of[px[i * 3]], scale.of[px[i * 3 + 1]], scale.of[px[i * 3 + 2]]};
     const float g = (c[0] * 0.299f + c[1] * 0.587f) + c[2] * 0.114f;
     grey[i] = g;
     top[i] = (g * 0.299f + g * 0.587f) + g * 0.114f;

@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "core/zt_colour_detail.h"
 #include "core/zt_pixel_rows.h"
+#include "core/zt_simd.h"
 #include "core/zt_text.h"
 #include "platform/codecs/kc_codecs.h"
 #include "viewport/wgdi_bitmap.h"
@@ -284,10 +286,17 @@ void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* t, uint32_t y, uint8_t* out
   } else if (t->format == ZTAPP_TEXTURE2D_RGB_F32 || t->format == ZTAPP_TEXTURE2D_GRY_F32) {
     const uint32_t channels = t->format == ZTAPP_TEXTURE2D_RGB_F32 ? 3 : 1;
     const float* in = reinterpret_cast<const float*>(t->pixels) + i * w * channels;
-    for (uint32_t x = 0; x < w; ++x, in += channels, out += 4) {
-      out[0] = ZT_Clr_X_F32_to_X_U8(in[channels - 1]);
-      out[1] = ZT_Clr_X_F32_to_X_U8(in[channels / 2]);
-      out[2] = ZT_Clr_X_F32_to_X_U8(in[0]);
+    uint32_t x = 0;
+    if (channels == 3 && zt_detail::SimdAvx2()) {
+      x = w / 8 * 8;
+      zt_detail::FloatRowToBgrxAvx2(in, out, w / 8);
+      in += size_t(x) * 3;
+      out += size_t(x) * 4;
+    }
+    for (; x < w; ++x, in += channels, out += 4) {
+      out[0] = zt_detail::Cv<uint8_t>(in[channels - 1]);  // the rule of ZT_Clr_X_F32_to_X_U8, inline
+      out[1] = zt_detail::Cv<uint8_t>(in[channels / 2]);
+      out[2] = zt_detail::Cv<uint8_t>(in[0]);
       out[3] = 0;
     }
   } else {

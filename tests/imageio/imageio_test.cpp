@@ -3,6 +3,8 @@
 // through with the file's name.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -349,6 +351,41 @@ TEST_F(ImageIO, NonAsciiNamesAreWrittenAsUtf8) {
 }  // namespace
 
 namespace {
+
+// The rows a save writes, vector and scalar: the same bytes for every kind of
+// float (in range, 0 and 1, -0, negative, above 1, NaN, infinities), for
+// widths with and without a remainder of eight.
+TEST(ImageIORows, VectorByteRowsMatchTheScalarRule) {
+  const uint32_t level = ZTAppTexture2D__SimdLevel_Get();
+  const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.999999f, 1.000001f, -1e-30f, 1e30f, -5.0f,
+                            std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 0.00390625f, 0.1f};
+  for (uint32_t w : {1u, 8u, 13u, 64u, 67u}) {
+    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, w, 3, ZTAPP_TEXTURE2D_RGB_F32);
+    float* p = reinterpret_cast<float*>(t->pixels);
+    uint32_t seed = w;
+    for (uint32_t i = 0; i < w * 3 * 3; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      p[i] = (seed >> 28) < 4 ? specials[(seed >> 8) % 14] : float(seed >> 8) / float(1 << 24) * 1.2f - 0.1f;
+    }
+    std::vector<uint8_t> vec(size_t(w) * 4), ref(size_t(w) * 4);
+    for (uint32_t y = 0; y < 3; ++y) {
+      ZTAppTexture2D__SimdLevel_Set(level);
+      ZTAppImageIO__Row_Bgrx8(t, y, vec.data());
+      ZTAppTexture2D__SimdLevel_Set(0);
+      ZTAppImageIO__Row_Bgrx8(t, y, ref.data());
+      ASSERT_EQ(vec, ref) << w << " " << y;
+      for (uint32_t x = 0; x < w; ++x) {  // the scalar rule itself
+        const float* px = p + (size_t(2 - y) * w + x) * 3;
+        ASSERT_EQ(ref[x * 4 + 2], ZT_Clr_X_F32_to_X_U8(px[0]));
+        ASSERT_EQ(ref[x * 4 + 0], ZT_Clr_X_F32_to_X_U8(px[2]));
+        ASSERT_EQ(ref[x * 4 + 3], 0);
+      }
+    }
+    ZTAppTexture2D__SimdLevel_Set(level);
+    ZTAppTexture2D_Release(t);
+  }
+}
 
 TEST(ImageIOSurface, CopiesWithAVerticalFlipBothWays) {
   WGDI_HBITMAP surface = WGDI_Bitmap_Create_BkClr(3, 2, 0);
