@@ -15,7 +15,7 @@
 
 namespace kestrum::fuzz {
 
-inline constexpr uint64_t kFuzzBudget = uint64_t(96) << 20;
+inline constexpr uint64_t kFuzzBudget = uint64_t(32) << 20;
 
 // Sets the budget and creates the scratch folder (once).
 void Setup();
