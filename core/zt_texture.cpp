@@ -219,19 +219,6 @@ template <uint32_t DstFmt> ZT_KERNEL void Store(uint8_t* dst, size_t i, const fl
   }
 }
 
-template <uint32_t SrcFmt> ZT_KERNEL void Sample(const _ZTAPP_TEXTURE2D* src, float u, float v,
-                                              float* c) {
-  if constexpr (SrcFmt == ZTAPP_TEXTURE2D_GRY_F32) {
-    c[0] = c[1] = c[2] = SampleGry(src, u, v);
-  } else if constexpr (SrcFmt == ZTAPP_TEXTURE2D_RGB_F32) {
-    Bilinear<3, float>(src, u, v, c);
-  } else if constexpr (SrcFmt == ZTAPP_TEXTURE2D_RGB_U8) {
-    Bilinear<3, uint8_t>(src, u, v, c);
-  } else {
-    c[0] = c[1] = c[2] = 0.0f;  // unknown source format samples as zero
-  }
-}
-
 // Bilinear sample at precomputed taps, by source format.
 template <uint32_t SrcFmt> ZT_KERNEL void SampleAt(const _ZTAPP_TEXTURE2D* src, const AxisTap& tx,
                                                 const AxisTap& ty, float* c) {
@@ -242,8 +229,14 @@ template <uint32_t SrcFmt> ZT_KERNEL void SampleAt(const _ZTAPP_TEXTURE2D* src, 
   } else if constexpr (SrcFmt == ZTAPP_TEXTURE2D_RGB_U8) {
     BilinearAt<3, uint8_t>(src, tx, ty, c);
   } else {
-    c[0] = c[1] = c[2] = 0.0f;
+    c[0] = c[1] = c[2] = 0.0f;  // unknown source format samples as zero
   }
+}
+
+// Bilinear sample at (u, v), by source format.
+template <uint32_t SrcFmt> ZT_KERNEL void Sample(const _ZTAPP_TEXTURE2D* src, float u, float v,
+                                              float* c) {
+  SampleAt<SrcFmt>(src, BilinearAxis(u, src->width), BilinearAxis(v, src->height), c);
 }
 
 // Without a matrix u depends on the column only and v on the row only, so
