@@ -165,6 +165,8 @@ void TFormMain::BuildMenu() {
     view.AddItem(check("Pixel Filter", ZTD2N_UI_MENU_ITEM_PIXEL_FILTER, "F"));
     view.AddItem(item("-", 0));
     view.AddItem(item("Fit To Screen", ZTD2N_UI_MENU_ITEM_FIT_TO_SCREEN, "Z"));
+    view.AddItem(item("-", 0));
+    view.AddItem(check("Green Down (DirectX)", TFORMMAIN_MENU_GREEN_DOWN));
     MainMenu_Viewport = &view;
 
     kestrum::ui::Menu& help = form->AddMenu("Help");
@@ -214,6 +216,9 @@ void TFormMain::MenuItem_ViewMode_NormalClick(int id) {
         form->Close();
         id = ZTD2N_UI_MENU_ITEM_NONE;
         if (!controller) return;  // the form closed
+    } else if (id == TFORMMAIN_MENU_GREEN_DOWN) {
+        controller->GreenDown_Set(renderer->green_down ? 0 : 1);
+        return;
     }
     controller->MenuItems_OnClick(uint32_t(id));
 }
@@ -222,6 +227,7 @@ void TFormMain::MenuItem_ViewportClick() {
     ZTAppMenuCheck checks[14];
     ZTApp_ViewportMenuChecks(*renderer, checks);
     for (const ZTAppMenuCheck& c : checks) MainMenu_Viewport->SetChecked(c.id, c.checked);
+    MainMenu_Viewport->SetChecked(TFORMMAIN_MENU_GREEN_DOWN, renderer->green_down != 0);
 }
 
 void TFormMain::FormKeyPress(uint32_t key) {

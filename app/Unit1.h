@@ -35,7 +35,10 @@ public:
 };
 
 // Menu entries that are not commands of the controller.
-enum : int { TFORMMAIN_MENU_EXIT = 1000 };
+enum : int {
+    TFORMMAIN_MENU_EXIT = 1000,
+    TFORMMAIN_MENU_GREEN_DOWN = 1001,       // "Green Down (DirectX)", end of the Viewport menu
+};
 
 class TFormMain {
 public:

@@ -271,3 +271,10 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
             break;
     }
 }
+
+void T_ZTD2NUserInterfaces::GreenDown_Set(uint32_t down) {
+    if (!renderer || renderer->green_down == (down ? 1u : 0u)) return;
+    renderer->green_down = down ? 1 : 0;
+    renderer->normal_dirty = 1;
+    Display();
+}

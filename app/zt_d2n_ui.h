@@ -132,6 +132,9 @@ public:
     uint32_t CanCloseApp();
     // Runs one ZTD2N_UI_MENU_ITEM command; other values do nothing.
     void MenuItems_OnClick(uint32_t item);
+    // Green channel convention of the normal map (saved and shown): 1 down
+    // (DirectX style), 0 up (OpenGL style). A change regenerates and redraws.
+    void GreenDown_Set(uint32_t down);
 
     // Settings panel handlers (toolkit notify signature; user_data is the
     // controller, null does nothing). A track bar change writes all three

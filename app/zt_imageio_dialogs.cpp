@@ -13,6 +13,18 @@ const char* const ZTAPP_IMAGEIO_SAVE_FILTER =
     "All (*.bmp;*.jpg;*.jpeg;*.png)|*.bmp;*.jpg;*.jpeg;*.png|BMP (*.bmp)|*.bmp|JPG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"
     "PNG (*.png)|*.png";
 
+const char* const ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS =
+    "PNG 16-bit (*.png)|*.png|TIFF 16-bit (*.tif;*.tiff)|*.tif;*.tiff|TIFF 32-bit float (*.tif;*.tiff)|*.tif;*.tiff";
+
+int ZTAppImageIO__FilterBits(int index) {
+    switch (index) {
+        case 6:
+        case 7: return 16;
+        case 8: return 32;
+        default: return 8;
+    }
+}
+
 int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution) {
     kestrum::ui::FileDialogRequest request;
     request.filter = ZTAPP_IMAGEIO_OPEN_FILTER;
@@ -24,11 +36,19 @@ int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution) {
 
 int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture) {
     kestrum::ui::FileDialogRequest request;
-    request.filter = ZTAPP_IMAGEIO_SAVE_FILTER;
+    request.filter = std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" + ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS;
     request.filter_index = 2;
     request.default_ext = "bmp";
     request.overwrite_prompt = true;
+    int chosen = 0;
+    request.chosen_filter = &chosen;
     const std::string name = kestrum::ui::Dialogs().SaveFile(request);
     if (name.empty()) return -1;
-    return ZTAppImageIO_SaveToFileW(texture, ZT_Utf8ToWide(name).c_str());
+    const std::wstring wide = ZT_Utf8ToWide(name);
+    // A deep filter with a name of another type (e.g. the default .bmp added
+    // to a bare name) saves by the name's extension as usual.
+    const int bits = ZTAppImageIO__FilterBits(chosen);
+    if (bits != 8 && ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, nullptr) != 0)
+        return ZTAppImageIO_SaveToFileBitsW(texture, wide.c_str(), bits);
+    return ZTAppImageIO_SaveToFileW(texture, wide.c_str());
 }

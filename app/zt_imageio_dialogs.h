@@ -12,10 +12,18 @@
 extern const char* const ZTAPP_IMAGEIO_OPEN_FILTER;
 extern const char* const ZTAPP_IMAGEIO_SAVE_FILTER;
 
+// The save dialog's filters after the classic ones, for 16-bit and float maps:
+// "PNG 16-bit", "TIFF 16-bit" and "TIFF 32-bit float" (filters 6, 7 and 8).
+extern const char* const ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS;
+// Bits per channel of a save through filter `index` (from 1): 16 for "PNG
+// 16-bit" and "TIFF 16-bit", 32 for "TIFF 32-bit float", else 8.
+int ZTAppImageIO__FilterBits(int index);
+
 // -1 when the user cancels or picks no name; else the result of
 // ZTAppImageIO__LoadHeightMapW for a normal map of 2^resolution square (0 and
 // the new texture in *out).
 int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution = 0);
-// -1 when the user cancels; else the result of ZTAppImageIO_SaveToFileW. The
-// texture stays the caller's.
+// -1 when the user cancels; else the result of ZTAppImageIO_SaveToFileW, or,
+// through a 16-bit or float filter with a name that format takes, of
+// ZTAppImageIO_SaveToFileBitsW. The texture stays the caller's.
 int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture);

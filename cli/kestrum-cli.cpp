@@ -5,7 +5,9 @@
 // to its members, NormalTexture_Get); files are read and written by the
 // program's picture functions. Exit status: 0 success, 1 a file could not be
 // read or written, 2 bad usage.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +16,11 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -40,38 +44,61 @@ constexpr uint64_t kVersion64 = 0x0001000000000002ull;
 // The help text; the %s fields are the settings' ranges and start values.
 constexpr const char* kUsageFormat =
     "Usage: kestrum-cli [INPUT] [-o OUTPUT] [--preview-out FILE] [options]\n"
+    "       kestrum-cli INPUT|FOLDER... [--out-dir DIR] [batch options] [options]\n"
     "\n"
-    "Converts a height picture (BMP, JPEG, PNG, TIFF) into a tangent-space normal map.\n"
-    "Without INPUT the built-in 1024 x 1024 hemisphere is converted.\n"
-    "At least one of -o and --preview-out is required.\n"
+    "Converts height pictures (BMP, JPEG, PNG, TIFF) into tangent-space normal\n"
+    "maps. Without INPUT the built-in 1024 x 1024 hemisphere is converted.\n"
+    "One input: at least one of -o and --preview-out is required. Several inputs,\n"
+    "a folder (its pictures, not its subfolders) or any batch option: a batch.\n"
     "\n"
     "Output:\n"
-    "  -o, --output FILE      normal map to write (.png, .jpg, .jpeg or .bmp)\n"
-    "  --preview-out FILE     picture of what the viewport shows (.png, .jpg, .jpeg or .bmp)\n"
+    "  -o, --output FILE     normal map to write (.png, .jpg, .jpeg or .bmp;\n"
+    "                        --depth 16: .png, .tif or .tiff; --depth 32: .tif\n"
+    "                        or .tiff)\n"
+    "  --preview-out FILE    8-bit picture of what the viewport shows (.png, .jpg,\n"
+    "                        .jpeg or .bmp)\n"
+    "  --depth 8|16|32       bits per channel of the normal map (default 8);\n"
+    "                        16: RGB PNG or TIFF, 32: float RGB TIFF\n"
+    "  --green up|down       green channel: up = Y+ (OpenGL style, default),\n"
+    "                        down = Y- (DirectX style)\n"
+    "\n"
+    "Batch (one normal map per input picture, one after another):\n"
+    "  --out-dir DIR         folder for the normal maps (default: beside each\n"
+    "                        input)\n"
+    "  --suffix TEXT         added to each input's name (default _normal)\n"
+    "  --format F            png, bmp, jpg or tif (default png; tif needs\n"
+    "                        --depth 16 or 32)\n"
+    "  --force               replace existing files (default: such inputs fail)\n"
+    "  Each failure is named with its reason and the batch goes on; a summary\n"
+    "  follows, and a progress line while stderr is a terminal.\n"
     "\n"
     "Conversion (the settings panel's values and start values):\n"
-    "  --resolution N         normal map of 2^N x 2^N pixels, N in %s\n"
-    "  --value V              height slider, %s\n"
-    "  --scale S              height-range slider, %s\n"
-    "  --radius R             sample-radius slider, %s\n"
-    "  --memory-budget SIZE   refuse pictures needing more memory than SIZE bytes (suffix K, M, G;\n"
-    "                         default KESTRUM_MEMORY_BUDGET, else half the physical memory)\n"
+    "  --resolution N        normal map of 2^N x 2^N pixels, N in\n"
+    "                        %s\n"
+    "  --value V             height slider, %s\n"
+    "  --scale S             height-range slider, %s\n"
+    "  --radius R            sample-radius slider, %s\n"
+    "  --memory-budget SIZE  refuse pictures needing more memory than SIZE bytes\n"
+    "                        (suffix K, M, G; default KESTRUM_MEMORY_BUDGET, else\n"
+    "                        half the physical memory)\n"
     "\n"
     "Preview (the camera as after \"Fit To Screen\"):\n"
-    "  --view WxH             viewport size in pixels, each 1..16384 (default 900x600)\n"
-    "  --mode M               height, normal, material or all (default all)\n"
-    "  --channels C           rgb, r, g, b, rg, gb or br (default rgb)\n"
-    "  --mono                 show (R + G + B) / kept channels in grey\n"
-    "  --tile                 show the picture's eight neighbours too\n"
-    "  --filter               bilinear sampling instead of nearest\n"
+    "  --view WxH            viewport size in pixels, each 1..16384\n"
+    "                        (default 900x600)\n"
+    "  --mode M              height, normal, material or all (default all)\n"
+    "  --channels C          rgb, r, g, b, rg, gb or br (default rgb)\n"
+    "  --mono                show (R + G + B) / kept channels in grey\n"
+    "  --tile                show the picture's eight neighbours too\n"
+    "  --filter              bilinear sampling instead of nearest\n"
     "\n"
-    "  -h, --help             show this help and exit\n"
-    "  --version              show the version and exit\n"
+    "  -h, --help            show this help and exit\n"
+    "  --version             show the version and exit\n"
     "\n"
-    "Exit status: 0 success, 1 a file could not be read or written, 2 bad usage.\n";
+    "Exit status: 0 success, 1 a file could not be read or written (in a batch:\n"
+    "any input failed), 2 bad usage.\n";
 
 struct Options {
-  std::string input;
+  std::vector<std::string> inputs;
   std::string output;
   std::string preview_out;
   uint32_t resolution = ZTD2N_SETTINGS_RESOLUTION_START;
@@ -86,6 +113,13 @@ struct Options {
   uint32_t mono = 0;
   uint32_t tile = 0;
   uint32_t filter = 0;
+  int32_t depth = 8;
+  uint32_t green_down = 0;
+  bool batch = false;
+  std::string out_dir;
+  std::string suffix = "_normal";
+  std::string format;  // batch output extension
+  uint32_t force = 0;
   bool help = false;
   bool version = false;
 };
@@ -179,13 +213,20 @@ std::string TrimName(std::string name) {
 }
 
 // Picture files are chosen by extension; returns the characters of the name
-// that select a format the program writes, as the save judges them ("" for
-// none).
-std::string WritableExtension(const std::string& name) {
+// that select a format the program writes at `bits` per channel, as the save
+// judges them ("" for none).
+std::string WritableExtension(const std::string& name, int32_t bits) {
   const std::wstring wide = ZT_Utf8ToWide(name);
   size_t length = 0;
-  const size_t n = ZTAppImageIO__SaveExtension(wide.c_str(), &length);
+  const size_t n = ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, &length);
   return n ? ZT_WideToUtf8(wide.c_str() + length - n, n) : std::string();
+}
+
+// What names a save of `bits` per channel takes.
+std::string DepthNames(int32_t bits) {
+  if (bits == 16) return "a 16-bit map is written as .png, .tif or .tiff";
+  if (bits == 32) return "a 32-bit float map is written as .tif or .tiff";
+  return "the name must end in .png, .jpg, .jpeg or .bmp (TIFF maps need --depth 16 or 32)";
 }
 
 Options ParseArgs(int argc, char** argv) {
@@ -194,8 +235,7 @@ Options ParseArgs(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (positional_only || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (!o.input.empty()) Usage("more than one input picture given ('" + o.input + "' and '" + arg + "')");
-      o.input = arg;
+      o.inputs.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -231,6 +271,25 @@ Options ParseArgs(int argc, char** argv) {
     } else if (arg == "--preview-out") {
       o.preview_out = next();
       if (o.preview_out.empty()) Usage(arg + " needs a file name");
+    } else if (arg == "--depth") {
+      o.depth = int32_t(ParseKeyword(arg, next(), {{"8", 8}, {"16", 16}, {"32", 32}}));
+    } else if (arg == "--green") {
+      o.green_down = ParseKeyword(arg, next(), {{"up", 0}, {"down", 1}});
+    } else if (arg == "--out-dir") {
+      o.out_dir = next();
+      if (o.out_dir.empty()) Usage(arg + " needs a folder name");
+      o.batch = true;
+    } else if (arg == "--suffix") {
+      o.suffix = next();
+      if (o.suffix.find('/') != std::string::npos) Usage(arg + ": '" + o.suffix + "' may not contain '/'");
+      o.batch = true;
+    } else if (arg == "--format") {
+      static const char* const kFormats[] = {"png", "bmp", "jpg", "tif"};
+      o.format = kFormats[ParseKeyword(arg, next(), {{"png", 0}, {"bmp", 1}, {"jpg", 2}, {"tif", 3}})];
+      o.batch = true;
+    } else if (arg == "--force") {
+      flag(o.force);
+      o.batch = true;
     } else if (arg == "--resolution") {
       o.resolution = ParseInteger(arg, next(), 0, ZTD2N_SETTINGS_RESOLUTION_MAX);
     } else if (arg == "--value") {
@@ -261,14 +320,28 @@ Options ParseArgs(int argc, char** argv) {
     }
   }
   if (o.help || o.version) return o;
+  std::error_code ec;
+  for (const std::string& in : o.inputs)
+    if (std::filesystem::is_directory(in, ec)) o.batch = true;
+  if (o.inputs.size() > 1) o.batch = true;
+  if (o.batch) {
+    if (o.inputs.empty()) Usage("a batch needs input pictures or folders");
+    if (!o.output.empty() || !o.preview_out.empty())
+      Usage("-o and --preview-out name one file: with several inputs or folders use --out-dir");
+    if (o.format.empty()) o.format = "png";
+    if (o.suffix.empty() && o.out_dir.empty())
+      Usage("an empty --suffix needs --out-dir (the maps would replace their inputs)");
+    if (WritableExtension("x." + o.format, o.depth).empty())
+      Usage("--format " + o.format + ": " + DepthNames(o.depth));
+    return o;
+  }
   if (o.output.empty() && o.preview_out.empty())
     Usage("no output given: use -o OUTPUT and/or --preview-out FILE");
-  for (const std::string* name : {&o.output, &o.preview_out}) {
-    if (!name->empty() && WritableExtension(*name).empty())
-      Usage("cannot write '" + *name + "': the name must end in .png, .jpg, .jpeg or .bmp");
-  }
+  if (!o.output.empty() && WritableExtension(o.output, o.depth).empty())
+    Usage("cannot write '" + o.output + "': " + DepthNames(o.depth));
+  if (!o.preview_out.empty() && WritableExtension(o.preview_out, 8).empty())
+    Usage("cannot write '" + o.preview_out + "': " + DepthNames(8));
   if (!o.output.empty() && !o.preview_out.empty()) {
-    std::error_code ec;
     const auto a = std::filesystem::weakly_canonical(TrimName(o.output), ec);
     const auto b = std::filesystem::weakly_canonical(TrimName(o.preview_out), ec);
     if (a == b) Usage("-o and --preview-out name the same file '" + o.output + "'");
@@ -331,54 +404,68 @@ TextureHolder RenderPreview(T_ZTD2NRenderer& renderer, const Options& o) {
   return SurfaceToTexture(bitmap->surface, o.view_w, o.view_h);
 }
 
-void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name) {
-  if (ZTAppImageIO_SaveToFileW(texture, ZT_Utf8ToWide(name).c_str()) != 0)
-    throw IoError{"cannot write " + name + ": the name must end in .png, .jpg, .jpeg or .bmp"};
+void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name, int32_t bits) {
+  if (ZTAppImageIO_SaveToFileBitsW(texture, ZT_Utf8ToWide(name).c_str(), bits) != 0)
+    throw IoError{"cannot write " + name + ": " + DepthNames(bits)};
+}
+
+// A renderer holding the height picture `input` (loaded for a normal map of
+// the chosen resolution, refused over the memory budget; the decoded picture
+// is freed once the renderer holds its grey copy), or the built-in
+// hemisphere when `input` is empty.
+std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Options& o) {
+  std::unique_ptr<T_ZTD2NRenderer> holder;
+  if (input.empty()) {
+    holder = std::make_unique<T_ZTD2NRenderer>();
+    if (holder->mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
+    return holder;
+  }
+  _ZTAPP_TEXTURE2D* loaded = nullptr;
+  if (ZTAppImageIO__LoadHeightMapW(&loaded, ZT_Utf8ToWide(input).c_str(), o.resolution) != 0)
+    throw IoError{"cannot read " + input +
+                  ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
+  TextureHolder picture(loaded);
+  holder = std::make_unique<T_ZTD2NRenderer>(picture.get());
+  if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + input + ": picture too large for memory"};
+  return holder;
+}
+
+void ApplySettings(T_ZTD2NRenderer& renderer, const Options& o) {
+  // The settings panel's writes: the three sliders, then the resolution.
+  ZTD2NSettings_Sliders_Set(&renderer, o.value, o.scale, o.radius);
+  ZTD2NSettings_Resolution_Set(&renderer, o.resolution);
+  renderer.view_mode = o.mode;
+  renderer.channels = o.channels;
+  renderer.mono = o.mono;
+  renderer.tiling = o.tile;
+  renderer.pixel_filter = o.filter;
+  renderer.green_down = o.green_down;
+}
+
+// The renderer's normal map, generated for the settings.
+const _ZTAPP_TEXTURE2D* MakeNormal(T_ZTD2NRenderer& renderer, const Options& o, const std::string& name) {
+  renderer.__Render_Normal();
+  if (!renderer.normal_texture || renderer.normal_dirty)
+    throw IoError{"cannot write " + name + ": not enough memory for a " + std::to_string(1u << o.resolution) +
+                  " x " + std::to_string(1u << o.resolution) + " normal map"};
+  return renderer.normal_texture;
 }
 
 int Run(const Options& o) {
   // The file being worked on, named when memory runs out.
-  std::string stage = o.input.empty() ? "the built-in height field" : o.input;
+  std::string stage = o.inputs.empty() ? "the built-in height field" : o.inputs.front();
   try {
     if (o.memory_budget) ZTAppImageIO__MemoryBudget_Set(o.memory_budget);
-    // A given picture replaces the built-in hemisphere, which is then never made;
-    // the decoded picture is freed as soon as the renderer holds its grey copy.
-    std::unique_ptr<T_ZTD2NRenderer> holder;
-    if (!o.input.empty()) {
-      _ZTAPP_TEXTURE2D* loaded = nullptr;
-      if (ZTAppImageIO__LoadHeightMapW(&loaded, ZT_Utf8ToWide(o.input).c_str(), o.resolution) != 0)
-        throw IoError{"cannot read " + o.input +
-                      ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
-      TextureHolder picture(loaded);
-      holder = std::make_unique<T_ZTD2NRenderer>(picture.get());
-      if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + o.input + ": picture too large for memory"};
-    } else {
-      holder = std::make_unique<T_ZTD2NRenderer>();
-      if (holder->mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
-    }
+    // A given picture replaces the built-in hemisphere, which is then never made.
+    const std::unique_ptr<T_ZTD2NRenderer> holder = NewRenderer(o.inputs.empty() ? "" : o.inputs.front(), o);
     T_ZTD2NRenderer& renderer = *holder;
-
-    // The settings panel's writes: the three sliders, then the resolution.
-    ZTD2NSettings_Sliders_Set(&renderer, o.value, o.scale, o.radius);
-    ZTD2NSettings_Resolution_Set(&renderer, o.resolution);
-    renderer.view_mode = o.mode;
-    renderer.channels = o.channels;
-    renderer.mono = o.mono;
-    renderer.tiling = o.tile;
-    renderer.pixel_filter = o.filter;
+    ApplySettings(renderer, o);
 
     // Everything is computed before the first file is written.
     stage = o.output.empty() ? o.preview_out : o.output;
     // The renderer's own normal map is written (no copy of it is needed here).
     const _ZTAPP_TEXTURE2D* normal = nullptr;
-    if (!o.output.empty()) {
-      renderer.__Render_Normal();
-      if (!renderer.normal_texture || renderer.normal_dirty)
-        throw IoError{"cannot write " + o.output + ": not enough memory for a " +
-                      std::to_string(1u << o.resolution) + " x " + std::to_string(1u << o.resolution) +
-                      " normal map"};
-      normal = renderer.normal_texture;
-    }
+    if (!o.output.empty()) normal = MakeNormal(renderer, o, o.output);
     TextureHolder preview;
     if (!o.preview_out.empty()) {
       stage = o.preview_out;
@@ -391,11 +478,11 @@ int Run(const Options& o) {
       // the preview is written too: a failed run leaves both old files intact.
       const std::string target = TrimName(o.output);
       const std::string partial =
-          target + "." + std::to_string(getpid()) + ".partial." + WritableExtension(target);
+          target + "." + std::to_string(getpid()) + ".partial." + WritableExtension(target, o.depth);
       std::error_code ec;
-      Save(normal, partial);
+      Save(normal, partial, o.depth);
       try {
-        Save(preview.get(), o.preview_out);
+        Save(preview.get(), o.preview_out, 8);
       } catch (...) {
         std::filesystem::remove(partial, ec);
         throw;
@@ -406,9 +493,9 @@ int Run(const Options& o) {
         throw IoError{"cannot write " + o.output + ": " + ec.message()};
       }
     } else if (normal) {
-      Save(normal, o.output);
+      Save(normal, o.output, o.depth);
     } else if (preview) {
-      Save(preview.get(), o.preview_out);
+      Save(preview.get(), o.preview_out, 8);
     }
     return kExitOk;
   } catch (const IoError& e) {
@@ -419,6 +506,114 @@ int Run(const Options& o) {
     std::fprintf(stderr, "kestrum-cli: %s\n", e.what());
   }
   return kExitIo;
+}
+
+// The message of whatever the conversion of `input` threw.
+std::string Reason(const std::exception_ptr& error, const std::string& input) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const IoError& e) {
+    return e.message;
+  } catch (const std::bad_alloc&) {
+    return input + ": out of memory";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// Whether the name's extension is a picture type the program reads.
+bool ReadableName(const std::string& name) {
+  return ZTAppImageIO__LoadExtension(ZT_Utf8ToWide(name).c_str(), nullptr) != 0;
+}
+
+// The batch's inputs: files as given, folders as their pictures (sorted by
+// name, subfolders and files ending in the suffix, earlier maps, left out).
+std::vector<std::string> ExpandInputs(const Options& o, std::vector<std::string>& errors) {
+  std::vector<std::string> files;
+  for (const std::string& in : o.inputs) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(in, ec)) {
+      files.push_back(in);
+      continue;
+    }
+    std::vector<std::string> found;
+    for (std::filesystem::directory_iterator it(in, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      if (!it->is_regular_file(type_ec)) continue;
+      const std::filesystem::path& p = it->path();
+      const std::string stem = p.stem().string();
+      if (!ReadableName(p.string())) continue;
+      if (!o.suffix.empty() && stem.size() >= o.suffix.size() &&
+          stem.compare(stem.size() - o.suffix.size(), o.suffix.size(), o.suffix) == 0)
+        continue;
+      found.push_back(p.string());
+    }
+    if (ec) errors.push_back("cannot read folder " + in + ": " + ec.message());
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return files;
+}
+
+std::string BatchOutput(const Options& o, const std::string& input) {
+  const std::filesystem::path in(input);
+  const std::filesystem::path dir = o.out_dir.empty() ? in.parent_path() : std::filesystem::path(o.out_dir);
+  return (dir / (in.stem().string() + o.suffix + "." + o.format)).string();
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Converts every input in turn with the same settings; a failure is reported
+// and the batch goes on. 0 when every input was converted, else 1.
+int RunBatch(const Options& o) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  std::vector<std::string> errors;
+  const std::vector<std::string> files = ExpandInputs(o, errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "kestrum-cli: %s\n", e.c_str());
+  if (files.empty()) {
+    std::fprintf(stderr, "kestrum-cli: no pictures to convert\n");
+    return kExitIo;
+  }
+  if (o.memory_budget) ZTAppImageIO__MemoryBudget_Set(o.memory_budget);
+  if (!o.out_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.out_dir, ec);
+  }
+  std::set<std::string> written;
+  std::string failed_names;
+  size_t failed = errors.size();
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::string& input = files[k];
+    const std::string output = BatchOutput(o, input);
+    if (terminal) {
+      std::fprintf(stderr, "\r\x1b[K[%zu/%zu] %s  %.1f s", k + 1, files.size(), input.c_str(), SecondsSince(start));
+      std::fflush(stderr);
+    }
+    try {
+      std::error_code ec;
+      const std::string key = std::filesystem::weakly_canonical(output, ec).string();
+      if (written.count(key)) throw IoError{"cannot write " + output + ": an earlier input of this batch wrote it"};
+      if (!o.force && std::filesystem::exists(output, ec))
+        throw IoError{"cannot write " + output + ": the file exists (--force replaces it)"};
+      const std::unique_ptr<T_ZTD2NRenderer> renderer = NewRenderer(input, o);
+      ApplySettings(*renderer, o);
+      Save(MakeNormal(*renderer, o, output), output, o.depth);
+      written.insert(key);
+    } catch (...) {
+      ++failed;
+      failed_names += (failed_names.empty() ? "" : ", ") + input;
+      if (terminal) std::fputs("\r\x1b[K", stderr);
+      std::fprintf(stderr, "kestrum-cli: %s\n", Reason(std::current_exception(), input).c_str());
+    }
+  }
+  if (terminal) std::fputs("\r\x1b[K", stderr);
+  std::printf("converted %zu of %zu pictures in %.1f s", written.size(), files.size(), SecondsSince(start));
+  if (failed) std::printf(", %zu failed%s%s", failed, failed_names.empty() ? "" : ": ", failed_names.c_str());
+  std::printf("\n");
+  return failed ? kExitIo : kExitOk;
 }
 
 }  // namespace
@@ -441,5 +636,5 @@ int main(int argc, char** argv) {
                 unsigned(kVersion64 >> 16 & 0xFFFF), unsigned(kVersion64 & 0xFFFF));
     return kExitOk;
   }
-  return Run(o);
+  return o.batch ? RunBatch(o) : Run(o);
 }

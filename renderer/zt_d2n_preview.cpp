@@ -46,6 +46,7 @@ uint32_t ThirdWidth(int32_t w) { return w + 2 < 3 ? 1u : static_cast<uint32_t>((
 // Half-Lambert gold with a white highlight for an encoded normal colour.
 struct MaterialShader {
   _FM3DVEC3_F32 light;
+  bool green_down = false;  // the map's green points down: the surface's Y is 1 - g
 
   MaterialShader() {
     const _FM3DVEC3_F32 towards{1.0f, 1.0f, 1.0f};
@@ -53,7 +54,8 @@ struct MaterialShader {
   }
 
   ZT_KERNEL void Shade(float* rgb) const {
-    const _FM3DVEC3_F32 n{2.0f * rgb[0] - 1.0f, 2.0f * rgb[1] - 1.0f, 2.0f * rgb[2] - 1.0f};
+    const float g = green_down ? 1.0f - rgb[1] : rgb[1];
+    const _FM3DVEC3_F32 n{2.0f * rgb[0] - 1.0f, 2.0f * g - 1.0f, 2.0f * rgb[2] - 1.0f};
     const float d = FM3DVec3Dot_f32(&n, &light) * 0.5f + 0.5f;
     _FM3DVEC3_F32 r;
     FM3DVec3Reflect_f32(&r, &light, &n, 0);
@@ -503,6 +505,7 @@ int T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(const T_ZTD2NRendere
   f.background = renderer->background_color;
   f.inside_limit = renderer->tiling ? 1.5f : 0.5f;
   f.kept = static_cast<float>(std::popcount(renderer->channels & 7u));
+  f.material.green_down = renderer->green_down != 0;
   const uint32_t cols = ClipExtent(VP2D3_Screen_Size_Get_W_f64(camera), WGDI_Bitmap_GetWidth(surface));
   const uint32_t rows = ClipExtent(VP2D3_Screen_Size_Get_H_f64(camera), WGDI_Bitmap_GetHeight(surface));
   if (cols == 0 || count == 0) return 0;

@@ -47,7 +47,8 @@ T_ZTD2NRenderer::T_ZTD2NRenderer(const _ZTAPP_TEXTURE2D* heights)
       resolution(10),
       max_height(1.0f),
       max_height_range(0.0f),
-      pixel_radius(0.01f) {
+      pixel_radius(0.01f),
+      green_down(0) {
   DepthTexture_Set(heights);  // null: nothing, the chain stays empty
 }
 
@@ -91,6 +92,11 @@ void T_ZTD2NRenderer::__Render_Normal() {
   const float k = std::exp2(max_height_range) * ResponseCurve(max_height);
   const float r = ResponseCurve(pixel_radius);
   ZTAppTexture2D_Ren2D_Depth2Normal(normal_texture, depth_level, k, r, 1);
+  if (green_down) {
+    float* px = reinterpret_cast<float*>(normal_texture->pixels);
+    const size_t n = size_t(normal_texture->width) * normal_texture->height;
+    for (size_t i = 0; i < n; ++i) px[3 * i + 1] = 1.0f - px[3 * i + 1];
+  }
   normal_dirty = 0;
   ++render_count;
 }

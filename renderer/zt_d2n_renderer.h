@@ -13,6 +13,9 @@
 // Threads: every member function is called from one (user-interface) thread.
 // The preview's workers only read the renderer while that thread waits.
 //
+// green_down changes what the normal map holds (set normal_dirty = 1 after
+// changing it); the material view shades the surface the same either way.
+//
 // Resolution change protocol (the caller's duty): write `resolution`, set
 // depth_level = ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution),
 // release normal_texture and set it to null, set normal_dirty = 1.
@@ -50,6 +53,8 @@ class T_ZTD2NRenderer {
   float max_height;                   // height slider value, -1 .. 1
   float max_height_range;             // height range exponent, -1 .. 12
   float pixel_radius;                 // radius slider value, 0.0001 .. 1
+  uint32_t green_down;                // 1: the normal map's green channel points down the picture
+                                      // (Y-, as DirectX-style engines expect); 0: up (Y+)
 
   // Builds the 1024 x 1024 hemisphere height field and its mip chain.
   T_ZTD2NRenderer();
@@ -77,7 +82,8 @@ class T_ZTD2NRenderer {
   // There is no material export: always -1, writes nothing.
   int MaterialTexture_Get(_ZTAPP_TEXTURE2D** out);
 
-  // Regenerates the normal map if dirty (creating it at 2^resolution when null).
+  // Regenerates the normal map if dirty (creating it at 2^resolution when null),
+  // green flipped (1 - g) when green_down is set.
   void __Render_Normal();
 
   float ui_val_MaxHeight_Calc() const;       // S(max_height)

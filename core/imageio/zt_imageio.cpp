@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/zt_colour_detail.h"
 #include "core/zt_pixel_rows.h"
@@ -64,10 +65,41 @@ NameInfo JudgeName(const wchar_t* name) {
 
 }  // namespace
 
-size_t ZTAppImageIO__SaveExtension(const wchar_t* name, size_t* trimmed_length) {
+namespace {
+
+// Whether a save of `bits` per channel writes this format: 8 bits BMP, JPEG
+// and PNG; 16 bits PNG and TIFF; 32 bits TIFF.
+bool WritesAt(FileFormat format, int32_t bits) {
+  switch (bits) {
+    case 8: return format == FileFormat::Bmp || format == FileFormat::Jpeg || format == FileFormat::Png;
+    case 16: return format == FileFormat::Png || format == FileFormat::Tiff;
+    case 32: return format == FileFormat::Tiff;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+size_t ZTAppImageIO__SaveExtensionBits(const wchar_t* name, int32_t bits, size_t* trimmed_length) {
   const NameInfo info = JudgeName(name);
   if (trimmed_length) *trimmed_length = info.length;
-  return info.ok && info.format != FileFormat::Tiff ? info.ext_length : 0;
+  return info.ok && WritesAt(info.format, bits) ? info.ext_length : 0;
+}
+
+size_t ZTAppImageIO__LoadExtension(const wchar_t* name, size_t* trimmed_length) {
+  const NameInfo info = JudgeName(name);
+  if (trimmed_length) *trimmed_length = info.length;
+  return info.ok ? info.ext_length : 0;
+}
+
+size_t ZTAppImageIO__SaveExtension(const wchar_t* name, size_t* trimmed_length) {
+  return ZTAppImageIO__SaveExtensionBits(name, 8, trimmed_length);
+}
+
+uint16_t ZTAppImageIO__ChannelToU16(float c) {
+  const double v = c;
+  if (!(v > 0.0)) return 0;
+  return uint16_t((v < 1.0 ? v : 1.0) * 65535.99998);
 }
 
 namespace {
@@ -302,6 +334,71 @@ void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* t, uint32_t y, uint8_t* out
   } else {
     std::memset(out, 0, size_t(w) * 4);
   }
+}
+
+namespace {
+
+// One texel's channels as floats: grey in all three, bytes / 255.
+template <class Emit>
+void ForEachTexelRow(const _ZTAPP_TEXTURE2D* texture, Emit emit) {
+  const uint32_t w = texture->width, h = texture->height;
+  std::vector<float> rgb(size_t(w) * 3);
+  for (uint32_t i = 0; i < h; ++i) {
+    const float* row = rgb.data();
+    if (texture->format == ZTAPP_TEXTURE2D_RGB_F32) {
+      row = reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w * 3;
+    } else if (texture->format == ZTAPP_TEXTURE2D_GRY_F32) {
+      const float* g = reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w;
+      for (uint32_t x = 0; x < w; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = g[x];
+    } else {
+      const uint8_t* b = texture->pixels + size_t(i) * w * 3;
+      for (size_t k = 0; k < size_t(w) * 3; ++k) rgb[k] = float(double(b[k]) / 255.0);
+    }
+    emit(h - 1 - i, row);  // picture row (top first) of texture row i
+  }
+}
+
+}  // namespace
+
+int32_t ZTAppImageIO_SaveToFileBitsW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name, int32_t bits) {
+  if (bits == 8) return ZTAppImageIO_SaveToFileW(texture, name);
+  if (!texture) return -1;
+  const NameInfo info = JudgeName(name);
+  if (!info.ok || !WritesAt(info.format, bits)) return -1;
+  const std::string path = ZT_WideToUtf8(name, info.length);
+  const uint32_t w = texture->width, h = texture->height;
+  if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
+    throw PictureError("cannot write " + path + ": picture too large");
+  const size_t row = size_t(w) * 3;
+  kestrum::codecs::Rgb3View view;
+  view.width = w;
+  view.height = h;
+  if (bits == 32 && texture->format == ZTAPP_TEXTURE2D_RGB_F32) {
+    // Written straight from the texture, bottom row last.
+    const auto* px = reinterpret_cast<const float*>(texture->pixels);
+    view.kind = kestrum::codecs::SampleKind::F32;
+    view.pixels = px + (h - 1) * row;
+    view.stride = -ptrdiff_t(row * sizeof(float));
+    kestrum::codecs::WriteDeepPicture(path, info.format, view);
+    return 0;
+  }
+  const size_t sample = bits == 16 ? sizeof(uint16_t) : sizeof(float);
+  Block rows(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(row) * h * sample)));
+  if (!rows) throw PictureError("cannot write " + path + ": picture too large for memory");
+  ForEachTexelRow(texture, [&](uint32_t y, const float* rgb) {
+    uint8_t* out = rows.get() + size_t(y) * row * sample;
+    if (bits == 16) {
+      auto* o = reinterpret_cast<uint16_t*>(out);
+      for (size_t k = 0; k < row; ++k) o[k] = ZTAppImageIO__ChannelToU16(rgb[k]);
+    } else {
+      std::memcpy(out, rgb, row * sizeof(float));
+    }
+  });
+  view.kind = bits == 16 ? kestrum::codecs::SampleKind::U16 : kestrum::codecs::SampleKind::F32;
+  view.pixels = rows.get();
+  view.stride = ptrdiff_t(row * sample);
+  kestrum::codecs::WriteDeepPicture(path, info.format, view);
+  return 0;
 }
 
 int32_t ZTAppImageIO_SupportFormats() { return 7; }

@@ -80,6 +80,27 @@ uint64_t ZTAppImageIO__ParseBytes(const char* text);
 // written. The texture is not changed.
 int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name);
 
+// Writes the texture with `bits` per channel: 8 as ZTAppImageIO_SaveToFileW;
+// 16 as a 16-bit RGB PNG (png) or TIFF (tif/tiff), each channel clamped to
+// [0, 1] and truncated after multiplying by 65535.99998; 32 as a float RGB
+// TIFF (tif/tiff), values as they are. Grey textures are written to all three
+// channels. 0 when written; -1 for a null texture or name, bits other than 8,
+// 16 and 32, or an extension not written at that depth. Throws when the file
+// cannot be written.
+int32_t ZTAppImageIO_SaveToFileBitsW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name, int32_t bits);
+
+// One channel as written to 16-bit files: clamp(c) x 65535.99998 truncated
+// (NaN gives 0).
+uint16_t ZTAppImageIO__ChannelToU16(float c);
+
+// ZTAppImageIO__SaveExtension for a save of `bits` per channel (8, 16, 32).
+size_t ZTAppImageIO__SaveExtensionBits(const wchar_t* name, int32_t bits, size_t* trimmed_length);
+
+// The load's view of a name: *trimmed_length (may be null) receives the
+// name's length after trimming; returns how many of its last characters
+// select a format the load reads, or 0 when the load refuses it.
+size_t ZTAppImageIO__LoadExtension(const wchar_t* name, size_t* trimmed_length);
+
 // The save's view of a name: *trimmed_length (may be null) receives the
 // name's length after trimming; returns how many of its last characters
 // select a format the save writes (3 or 4), or 0 when the save refuses it.

@@ -162,4 +162,25 @@ void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& p
   out.Commit();
 }
 
+void WriteDeepPicture(const std::string& path, FileFormat format, const Rgb3View& picture) {
+  const bool png = format == FileFormat::Png && picture.kind == SampleKind::U16;
+  if (!png && format != FileFormat::Tiff)
+    detail::FailWrite(path, picture.kind == SampleKind::F32 ? "float samples are written as TIFF only"
+                                                            : "16-bit samples are written as PNG or TIFF only");
+  const size_t row = size_t(picture.width) * 3 * (picture.kind == SampleKind::U16 ? 2 : 4);
+  const size_t stride = size_t(picture.stride < 0 ? -picture.stride : picture.stride);
+  if (!picture.pixels || picture.width == 0 || picture.height == 0 || stride < row)
+    detail::FailWrite(path, "empty picture");
+  if (picture.width > kMaxSide || picture.height > kMaxSide ||
+      uint64_t(picture.width) * picture.height > kMaxPixels)
+    detail::FailWrite(path, "picture too large");
+  detail::OutFile out(path);
+  if (png) {
+    detail::WritePng16(path, out.get(), picture);
+  } else {
+    detail::WriteTiff(path, out.get(), picture);
+  }
+  out.Commit();
+}
+
 }  // namespace kestrum::codecs

@@ -47,7 +47,9 @@
 // Writing takes 8-bit B, G, R, X rows (top row first) and writes a 24-bit
 // BMP, a JPEG at quality 100 with no chroma subsampling (4:4:4), or an 8-bit
 // RGB PNG without colour-management chunks (Paeth-filtered rows, deflate with
-// run-length matching: fast, and close to libpng's default size). The file is written to a
+// run-length matching: fast, and close to libpng's default size); or takes
+// rows of 16-bit or float R, G, B samples and writes a 16-bit RGB PNG, or a
+// 16-bit or 32-bit float RGB TIFF (deflate with a predictor). The file is written to a
 // temporary file beside the target and renamed over it only once complete:
 // a failed write leaves an existing file untouched and nothing behind.
 //
@@ -124,5 +126,24 @@ struct Bgrx8View {
 // PictureError naming the file when the folder is missing, the disk is full,
 // the size is outside the limits, or the encoder fails.
 void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& picture);
+
+enum class SampleKind { U16, F32 };
+
+// Picture of high-precision samples to write: three samples R, G, B per
+// pixel (native-endian 16-bit or float), `pixels` at the top row, `stride`
+// bytes from one row to the next (negative when the buffer holds the bottom
+// row first).
+struct Rgb3View {
+  const void* pixels = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  ptrdiff_t stride = 0;
+  SampleKind kind = SampleKind::U16;
+};
+
+// Writes the picture as a 16-bit RGB PNG (U16 only) or an RGB TIFF of 16-bit
+// or 32-bit float samples; Bmp, Jpeg and float PNG are refused. Throws
+// PictureError like WritePicture.
+void WriteDeepPicture(const std::string& path, FileFormat format, const Rgb3View& picture);
 
 }  // namespace kestrum::codecs

@@ -154,6 +154,27 @@ bool PngWriteAll(PngWriteJob* job) {
   return true;
 }
 
+struct Png16WriteJob {
+  PngState st;
+  FILE* file = nullptr;
+  const Rgb3View* picture = nullptr;
+};
+
+bool Png16WriteAll(Png16WriteJob* job) {
+  png_structp png = job->st.png;
+  if (setjmp(png_jmpbuf(png))) return false;
+  const Rgb3View& p = *job->picture;
+  png_init_io(png, job->file);
+  png_set_IHDR(png, job->st.info, p.width, p.height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, job->st.info);
+  png_set_swap(png);  // our samples are native (little-endian); PNG stores big-endian
+  const auto* top = static_cast<png_const_bytep>(p.pixels);
+  for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, top + ptrdiff_t(y) * p.stride);
+  png_write_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
 
 void ReadPng(const std::string& path, PictureSink& sink) {
@@ -207,6 +228,17 @@ void WritePng(const std::string& path, FILE* out, const Bgrx8View& picture) {
   job.st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.st, OnPngError, OnPngWarning);
   if (job.st.png) job.st.info = png_create_info_struct(job.st.png);
   const bool ok = job.st.info && PngWriteAll(&job);
+  png_destroy_write_struct(&job.st.png, &job.st.info);
+  if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
+}
+
+void WritePng16(const std::string& path, FILE* out, const Rgb3View& picture) {
+  Png16WriteJob job;
+  job.file = out;
+  job.picture = &picture;
+  job.st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.st, OnPngError, OnPngWarning);
+  if (job.st.png) job.st.info = png_create_info_struct(job.st.png);
+  const bool ok = job.st.info && Png16WriteAll(&job);
   png_destroy_write_struct(&job.st.png, &job.st.info);
   if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
 }

@@ -287,7 +287,72 @@ void ReadRgba(TiffFile& file, uint32_t w, uint32_t h, PictureSink& sink) {
   }
 }
 
+// libtiff writes through our stdio file (the all-or-nothing output file) by
+// these procedures; closing the TIFF leaves the stdio file open.
+tmsize_t TiffFileRead(thandle_t h, void* buf, tmsize_t n) {
+  return tmsize_t(std::fread(buf, 1, size_t(n), static_cast<FILE*>(h)));
+}
+tmsize_t TiffFileWrite(thandle_t h, void* buf, tmsize_t n) {
+  return tmsize_t(std::fwrite(buf, 1, size_t(n), static_cast<FILE*>(h)));
+}
+toff_t TiffFileSeek(thandle_t h, toff_t off, int whence) {
+  FILE* f = static_cast<FILE*>(h);
+  if (fseeko(f, off_t(off), whence) != 0) return toff_t(-1);
+  return toff_t(ftello(f));
+}
+int TiffFileClose(thandle_t) { return 0; }
+toff_t TiffFileSize(thandle_t h) {
+  FILE* f = static_cast<FILE*>(h);
+  const off_t here = ftello(f);
+  fseeko(f, 0, SEEK_END);
+  const off_t end = ftello(f);
+  fseeko(f, here, SEEK_SET);
+  return toff_t(end);
+}
+int TiffFileMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffFileUnmap(thandle_t, void*, toff_t) {}
+
 }  // namespace
+
+void WriteTiff(const std::string& path, FILE* out, const Rgb3View& picture) {
+  SilenceGlobalHandlers();
+  TiffMessages messages;
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) FailWrite(path, "out of memory");
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, OnTiffError, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, OnTiffWarning, &messages);
+  TIFF* t = TIFFClientOpenExt(path.c_str(), "w", out, TiffFileRead, TiffFileWrite, TiffFileSeek, TiffFileClose,
+                              TiffFileSize, TiffFileMap, TiffFileUnmap, opts);
+  TIFFOpenOptionsFree(opts);
+  if (!t) FailWrite(path, messages.last_error.empty() ? "cannot start TIFF" : messages.last_error);
+  struct Close {
+    TIFF* t;
+    ~Close() {
+      if (t) TIFFClose(t);
+    }
+  } close{t};
+  const bool floats = picture.kind == SampleKind::F32;
+  const uint32_t w = picture.width, h = picture.height;
+  const size_t row_bytes = size_t(w) * 3 * (floats ? 4 : 2);
+  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, h) &&
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3) && TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, floats ? 32 : 16) &&
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, floats ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT) &&
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+            TIFFSetField(t, TIFFTAG_PREDICTOR, floats ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL) &&
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  // The predictor works in place: each row goes through a scratch copy.
+  std::vector<uint8_t> row(row_bytes);
+  const auto* top = static_cast<const uint8_t*>(picture.pixels);
+  for (uint32_t y = 0; ok && y < h; ++y) {
+    std::memcpy(row.data(), top + ptrdiff_t(y) * picture.stride, row_bytes);
+    ok = TIFFWriteScanline(t, row.data(), y, 0) >= 0;
+  }
+  ok = ok && TIFFFlush(t);
+  if (!ok) FailWrite(path, messages.last_error.empty() ? "TIFF encoder failed" : messages.last_error);
+}
 
 void ReadTiff(const std::string& path, PictureSink& sink) {
   { InFile check(path); }  // the usual "no such file" message

@@ -102,6 +102,15 @@ bool AskReplace(const std::string& name) {
     return r == GTK_RESPONSE_YES;
 }
 
+// The selected filter's place in the list, counted from 1 (0 for none).
+int SelectedFilter(GtkFileChooser* chooser) {
+    GtkFileFilter* selected = gtk_file_chooser_get_filter(chooser);
+    GSList* all = gtk_file_chooser_list_filters(chooser);
+    const int index = selected ? g_slist_index(all, selected) : -1;
+    g_slist_free(all);
+    return index + 1;
+}
+
 std::string RunChooser(bool save, const FileDialogRequest& request) {
     GtkWidget* dlg = gtk_file_chooser_dialog_new(
         save ? "Save As" : "Open", MainGtkWindow(),
@@ -130,6 +139,7 @@ std::string RunChooser(bool save, const FileDialogRequest& request) {
         }
         break;
     }
+    if (request.chosen_filter) *request.chosen_filter = SelectedFilter(chooser);
     DismissDialog(dlg);
     return name;
 }

@@ -22,6 +22,7 @@ struct FileDialogRequest {
     std::string default_ext;      // appended (with a dot) to a name without extension
     bool must_exist = false;      // open: the chosen file must exist
     bool overwrite_prompt = false;// save: ask before replacing an existing file
+    int* chosen_filter = nullptr; // when set: receives the filter selected at confirmation (from 1)
 };
 
 enum Answer { kAnswerYes = 0, kAnswerNo = 1, kAnswerCancel = 2, kAnswerOther = 3 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -368,10 +369,84 @@ TEST_F(ControllerTest, SaveNormalRemembersTheGenerationOnlyWhenWritten) {
 
     ASSERT_EQ(dialogs_.save_requests.size(), 2u);
     const auto& request = dialogs_.save_requests[0];
-    EXPECT_EQ(request.filter, ZTAPP_IMAGEIO_SAVE_FILTER);
+    // The classic filters first, the 16-bit and float ones after them.
+    EXPECT_EQ(request.filter, std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" + ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS);
     EXPECT_EQ(request.filter_index, 2);
     EXPECT_EQ(request.default_ext, "bmp");
     EXPECT_TRUE(request.overwrite_prompt);
+}
+
+TEST_F(ControllerTest, SaveThroughDeepFiltersWritesSixteenBitAndFloat) {
+    // (filter, name, bytes per sample read back by libtiff / the PNG header)
+    struct Case {
+        int filter;
+        const char* name;
+        const char* magic;  // first bytes of the file
+        int bits;           // bit depth the file declares
+    };
+    const Case cases[] = {
+        {6, "kestrum_deep16.png", "\x89PNG", 16},
+        {7, "kestrum_deep16.tif", "II*", 16},
+        {8, "kestrum_deep32.tiff", "II*", 32},
+        {6, "kestrum_deep8.bmp", "BM", 8},  // a deep filter with a .bmp name: the classic save
+        {4, "kestrum_deep8.png", "\x89PNG", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = fs::path(testing::TempDir()) / c.name;
+        fs::remove(out);
+        dialogs_.save_filter = c.filter;
+        dialogs_.save_names = {out.string()};
+        controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+        EXPECT_EQ(controller_->saved_count, renderer_->render_count);
+        std::FILE* f = std::fopen(out.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        unsigned char head[64] = {};
+        const size_t n = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        ASSERT_GE(n, 30u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(head), std::strlen(c.magic)), c.magic);
+        if (head[0] == 0x89) {
+            EXPECT_EQ(head[24], c.bits);  // IHDR bit depth
+        }
+        // Read back by the program's own reader: a flat normal in the middle.
+        _ZTAPP_TEXTURE2D* back = nullptr;
+        ASSERT_EQ(ZTAppImageIO_LoadFromFileW(&back, out.wstring().c_str()), 0);
+        EXPECT_EQ(back->format, c.bits == 8 ? uint32_t(ZTAPP_TEXTURE2D_RGB_U8) : uint32_t(ZTAPP_TEXTURE2D_RGB_F32));
+        ZTAppTexture2D_Release(back);
+        fs::remove(out);
+    }
+    dialogs_.save_filter = 0;
+    ASSERT_GE(dialogs_.save_requests.size(), 1u);
+    EXPECT_EQ(ZTAppImageIO__FilterBits(1), 8);
+    EXPECT_EQ(ZTAppImageIO__FilterBits(8), 32);
+}
+
+TEST_F(ControllerTest, GreenDownFlipsTheSavedMapsGreen) {
+    _ZTAPP_TEXTURE2D* up = nullptr;
+    ASSERT_EQ(renderer_->NormalTexture_Get(&up), 0);
+    const uint32_t count = renderer_->render_count;
+    controller_->GreenDown_Set(1);
+    EXPECT_EQ(renderer_->green_down, 1u);
+    _ZTAPP_TEXTURE2D* down = nullptr;
+    ASSERT_EQ(renderer_->NormalTexture_Get(&down), 0);
+    EXPECT_GT(renderer_->render_count, count);  // a new generation: unsaved again
+    const float* u = reinterpret_cast<const float*>(up->pixels);
+    const float* d = reinterpret_cast<const float*>(down->pixels);
+    const size_t n = size_t(up->width) * up->height * 3;
+    for (size_t i = 0; i < n; i += 97) {
+        EXPECT_EQ(d[i], i % 3 == 1 ? 1.0f - u[i] : u[i]) << i;
+    }
+    const uint32_t again = renderer_->render_count;
+    controller_->GreenDown_Set(1);  // no change: nothing regenerated
+    _ZTAPP_TEXTURE2D* same = nullptr;
+    ASSERT_EQ(renderer_->NormalTexture_Get(&same), 0);
+    EXPECT_EQ(renderer_->render_count, again);
+    controller_->GreenDown_Set(0);
+    EXPECT_EQ(renderer_->green_down, 0u);
+    ZTAppTexture2D_Release(up);
+    ZTAppTexture2D_Release(down);
+    ZTAppTexture2D_Release(same);
 }
 
 TEST_F(ControllerTest, RefusedSaveThrowsAndStaysUnsaved) {

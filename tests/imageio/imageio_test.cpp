@@ -484,3 +484,86 @@ TEST_F(ImageIO, PicturesOverTheMemoryBudgetAreRefusedBeforeLoading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageIODeep, ChannelToSixteenBits) {
+  const struct {
+    float c;
+    uint16_t v;
+  } cases[] = {{0.0f, 0},      {-0.5f, 0},        {NAN, 0},           {1.0f, 65535}, {7.0f, 65535},
+               {0.5f, 32767},  {0.25f, 16383},    {1.0f / 65535, 1},  {0.999999f, 65535},
+               {0.0000152f, 0}};
+  for (const auto& k : cases) EXPECT_EQ(ZTAppImageIO__ChannelToU16(k.c), k.v) << k.c;
+}
+
+TEST(ImageIODeep, SaveExtensionsPerDepth) {
+  const struct {
+    const wchar_t* name;
+    int32_t bits;
+    size_t n;
+  } cases[] = {{L"a.png", 8, 3},  {L"a.bmp", 8, 3},   {L"a.tif", 8, 0},  {L"a.png", 16, 3}, {L"a.tif", 16, 3},
+               {L"a.TIFF", 16, 4}, {L"a.jpg", 16, 0}, {L"a.bmp", 16, 0}, {L"a.tiff", 32, 4}, {L"a.png", 32, 0},
+               {L"a.png", 12, 0}};
+  for (const auto& k : cases) EXPECT_EQ(ZTAppImageIO__SaveExtensionBits(k.name, k.bits, nullptr), k.n) << k.bits;
+  EXPECT_EQ(ZTAppImageIO__LoadExtension(L"a.tif ", nullptr), 3u);
+  EXPECT_EQ(ZTAppImageIO__LoadExtension(L"a.gif", nullptr), 0u);
+}
+
+}  // namespace
+
+TEST_F(ImageIO, SixteenBitAndFloatSavesReadBackBottomRowFirst) {
+  // 3 x 2 texture, bottom row first, with values outside [0, 1].
+  const float values[18] = {0.0f, 0.25f, 0.5f, 1.0f,  1.5f,   -0.25f, 0.1f, 0.2f,  0.3f,
+                            0.7f, 0.8f,  0.9f, 0.33f, 0.999f, 0.0001f, 0.6f, 0.61f, 0.62f};
+  Texture t(ZTAppTexture2D_Create(nullptr, 3, 2, ZTAPP_TEXTURE2D_RGB_F32));
+  std::memcpy(t->pixels, values, sizeof values);
+  const struct {
+    const char* name;
+    int32_t bits;
+  } cases[] = {{"d.png", 16}, {"d.tif", 16}, {"d.tiff", 32}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(ZTAppImageIO_SaveToFileBitsW(t.get(), Wide(File(k.name)).c_str(), k.bits), 0);
+    Texture back = Load(File(k.name));
+    ASSERT_EQ(back->format, uint32_t(ZTAPP_TEXTURE2D_RGB_F32));
+    ASSERT_EQ(back->width, 3u);
+    ASSERT_EQ(back->height, 2u);
+    const float* px = reinterpret_cast<const float*>(back->pixels);
+    for (int i = 0; i < 18; ++i) {
+      const float want = k.bits == 32 ? values[i] : float(ZTAppImageIO__ChannelToU16(values[i])) * 1.5259022e-5f;
+      EXPECT_EQ(px[i], want) << i;
+    }
+  }
+  // Depths and names that do not go together write nothing.
+  const struct {
+    const char* name;
+    int32_t bits;
+  } refused[] = {{"r.bmp", 16}, {"r.jpg", 16}, {"r.png", 32}, {"r.tif", 8}, {"r.png", 24}};
+  for (const auto& k : refused) {
+    EXPECT_EQ(ZTAppImageIO_SaveToFileBitsW(t.get(), Wide(File(k.name)).c_str(), k.bits), -1) << k.name;
+    EXPECT_FALSE(fs::exists(File(k.name))) << k.name;
+  }
+  EXPECT_EQ(ZTAppImageIO_SaveToFileBitsW(nullptr, Wide(File("n.tif")).c_str(), 16), -1);
+  // Eight bits through the same function is the classic save.
+  ASSERT_EQ(ZTAppImageIO_SaveToFileBitsW(t.get(), Wide(File("e.png")).c_str(), 8), 0);
+  EXPECT_EQ(Load(File("e.png"))->format, uint32_t(ZTAPP_TEXTURE2D_RGB_U8));
+}
+
+TEST_F(ImageIO, SixteenBitSavesOfGreyAndByteTextures) {
+  Texture grey(ZTAppTexture2D_Create(nullptr, 2, 1, ZTAPP_TEXTURE2D_GRY_F32));
+  reinterpret_cast<float*>(grey->pixels)[0] = 0.5f;
+  reinterpret_cast<float*>(grey->pixels)[1] = 1.0f;
+  ASSERT_EQ(ZTAppImageIO_SaveToFileBitsW(grey.get(), Wide(File("g.tif")).c_str(), 32), 0);
+  Texture g = Load(File("g.tif"));
+  const float* gp = reinterpret_cast<const float*>(g->pixels);
+  EXPECT_EQ(std::vector<float>(gp, gp + 6), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f}));
+
+  Texture bytes(ZTAppTexture2D_Create(nullptr, 2, 1, ZTAPP_TEXTURE2D_RGB_U8));
+  const uint8_t b[6] = {0, 1, 127, 128, 254, 255};
+  std::memcpy(bytes->pixels, b, 6);
+  ASSERT_EQ(ZTAppImageIO_SaveToFileBitsW(bytes.get(), Wide(File("b.png")).c_str(), 16), 0);
+  Texture back = Load(File("b.png"));
+  const float* bp = reinterpret_cast<const float*>(back->pixels);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(bp[i], float(b[i] * 257) * 1.5259022e-5f) << i;  // v x 257 exactly
+}

@@ -408,3 +408,33 @@ TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
 }
 
 }  // namespace
+
+TEST(PreviewPixels, GreenDownFlipsTheNormalViewAndKeepsTheMaterial) {
+  // A slope along the picture's height: the normals lean in Y.
+  std::vector<uint32_t> normal_up, normal_down, material_up, material_down;
+  for (uint32_t down : {0u, 1u}) {
+    Scene scene(60, 40, 1.3);
+    scene.renderer().resolution = 5;
+    scene.SetHeight(32, [](uint32_t, uint32_t y) { return float(y) / 31.0f; });
+    scene.renderer().depth_level = ZTAppTexture2D_MipMaps_GetLevel(&scene.renderer().mip_maps, 5);
+    scene.renderer().green_down = down;
+    for (uint32_t mode : {1u, 2u}) {
+      scene.renderer().view_mode = mode;
+      scene.renderer().normal_dirty = 1;
+      scene.Render();
+      auto& out = mode == 1 ? (down ? normal_down : normal_up) : (down ? material_down : material_up);
+      for (uint32_t y = 15; y < 25; ++y)
+        for (uint32_t x = 25; x < 35; ++x) out.push_back(scene.Pixel(x, y));
+    }
+  }
+  EXPECT_EQ(material_up, material_down);
+  ASSERT_EQ(normal_up.size(), normal_down.size());
+  bool leans = false;
+  for (size_t i = 0; i < normal_up.size(); ++i) {
+    const uint32_t gu = normal_up[i] >> 8 & 0xFF, gd = normal_down[i] >> 8 & 0xFF;
+    EXPECT_NEAR(int(gu) + int(gd), 255, 1) << i;                               // green mirrored
+    EXPECT_EQ(normal_up[i] & 0xFF00FF, normal_down[i] & 0xFF00FF) << i;      // red and blue kept
+    leans = leans || gu > 140 || gu < 115;
+  }
+  EXPECT_TRUE(leans);
+}
