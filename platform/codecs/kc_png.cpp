@@ -128,51 +128,45 @@ void WidenRow(const uint16_t* src, float* dst, uint32_t width) {
   for (size_t i = 0; i < size_t(width) * 3; ++i) dst[i] = float(src[i]) * kU16ToF32;
 }
 
+// One write: 8-bit B, G, R, X rows or native 16-bit R, G, B rows.
 struct PngWriteJob {
   PngState st;
   FILE* file = nullptr;
-  const Bgrx8View* picture = nullptr;
+  const void* picture = nullptr;  // a Bgrx8View or an Rgb3View
+  const uint8_t* (*row)(const void* picture, uint32_t y) = nullptr;
+  uint32_t width = 0, height = 0;
+  int bits = 8;
 };
 
 bool PngWriteAll(PngWriteJob* job) {
   png_structp png = job->st.png;
   if (setjmp(png_jmpbuf(png))) return false;
-  const Bgrx8View& p = *job->picture;
   png_init_io(png, job->file);
   // Paeth prediction on every row and run-length matching in deflate: on
   // real normal maps 1.6 to 5 times as fast as libpng's default (every
   // filter tried per row, zlib level 6) for files 0.4 to 7 % larger.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, job->st.info, p.width, p.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, job->st.info, job->width, job->height, job->bits, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, job->st.info);
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, p.Row(y));
+  if (job->bits == 16) {
+    png_set_swap(png);  // our samples are native (little-endian); PNG stores big-endian
+  } else {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  }
+  for (uint32_t y = 0; y < job->height; ++y) png_write_row(png, job->row(job->picture, y));
   png_write_end(png, nullptr);
   return true;
 }
 
-struct Png16WriteJob {
-  PngState st;
-  FILE* file = nullptr;
-  const Rgb3View* picture = nullptr;
-};
-
-bool Png16WriteAll(Png16WriteJob* job) {
-  png_structp png = job->st.png;
-  if (setjmp(png_jmpbuf(png))) return false;
-  const Rgb3View& p = *job->picture;
-  png_init_io(png, job->file);
-  png_set_IHDR(png, job->st.info, p.width, p.height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, job->st.info);
-  png_set_swap(png);  // our samples are native (little-endian); PNG stores big-endian
-  const auto* top = static_cast<png_const_bytep>(p.pixels);
-  for (uint32_t y = 0; y < p.height; ++y) png_write_row(png, top + ptrdiff_t(y) * p.stride);
-  png_write_end(png, nullptr);
-  return true;
+void RunPngWrite(const std::string& path, PngWriteJob& job) {
+  job.st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.st, OnPngError, OnPngWarning);
+  if (job.st.png) job.st.info = png_create_info_struct(job.st.png);
+  const bool ok = job.st.info && PngWriteAll(&job);
+  png_destroy_write_struct(&job.st.png, &job.st.info);
+  if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
 }
 
 }  // namespace
@@ -225,22 +219,24 @@ void WritePng(const std::string& path, FILE* out, const Bgrx8View& picture) {
   PngWriteJob job;
   job.file = out;
   job.picture = &picture;
-  job.st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.st, OnPngError, OnPngWarning);
-  if (job.st.png) job.st.info = png_create_info_struct(job.st.png);
-  const bool ok = job.st.info && PngWriteAll(&job);
-  png_destroy_write_struct(&job.st.png, &job.st.info);
-  if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
+  job.row = [](const void* p, uint32_t y) { return static_cast<const Bgrx8View*>(p)->Row(y); };
+  job.width = picture.width;
+  job.height = picture.height;
+  RunPngWrite(path, job);
 }
 
 void WritePng16(const std::string& path, FILE* out, const Rgb3View& picture) {
-  Png16WriteJob job;
+  PngWriteJob job;
   job.file = out;
   job.picture = &picture;
-  job.st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.st, OnPngError, OnPngWarning);
-  if (job.st.png) job.st.info = png_create_info_struct(job.st.png);
-  const bool ok = job.st.info && Png16WriteAll(&job);
-  png_destroy_write_struct(&job.st.png, &job.st.info);
-  if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
+  job.row = [](const void* p, uint32_t y) {
+    const auto* v = static_cast<const Rgb3View*>(p);
+    return static_cast<const uint8_t*>(v->pixels) + ptrdiff_t(y) * v->stride;
+  };
+  job.width = picture.width;
+  job.height = picture.height;
+  job.bits = 16;
+  RunPngWrite(path, job);
 }
 
 }  // namespace kestrum::codecs::detail

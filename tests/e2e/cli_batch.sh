@@ -5,20 +5,7 @@
 # progress line on a terminal.
 # Usage: cli_batch.sh BUILD_DIR SOURCE_DIR
 set -u
-BUILD=$(cd "$1" && pwd)
-CLI="$BUILD/kestrum-cli"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-FAILS=0
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
-pass() { echo "ok: $*"; }
-run() {  # STATUS what -- args...
-  local want=$1 what=$2
-  shift 3
-  "$CLI" "$@" >"$T/stdout" 2>"$T/stderr"
-  local got=$?
-  if [ "$got" -eq "$want" ]; then pass "$what (exit $got)"; else fail "$what: exit $got, expected $want: $(cat "$T/stderr")"; fi
-}
+. "$(dirname "$0")/cli_common.bash" "$1"
 expect() {  # what file-to-grep pattern
   if grep -q -- "$3" "$2"; then pass "$1"; else fail "$1: no '$3' in $(cat "$2")"; fi
 }

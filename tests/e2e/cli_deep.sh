@@ -4,24 +4,11 @@
 # libtiff's own tools and with ImageMagick.
 # Usage: cli_deep.sh BUILD_DIR SOURCE_DIR
 set -u
-BUILD=$(cd "$1" && pwd)
-CLI="$BUILD/kestrum-cli"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-FAILS=0
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
-pass() { echo "ok: $*"; }
-check() {  # what command...
+. "$(dirname "$0")/cli_common.bash" "$1"
+check() {  # what command...: passes when the command succeeds
   local what=$1
   shift
   if "$@" >"$T/out" 2>&1; then pass "$what"; else fail "$what: $(head -c 400 "$T/out")"; fi
-}
-run() {  # STATUS what -- args...
-  local want=$1 what=$2
-  shift 3
-  "$CLI" "$@" >"$T/stdout" 2>"$T/stderr"
-  local got=$?
-  if [ "$got" -eq "$want" ]; then pass "$what (exit $got)"; else fail "$what: exit $got, expected $want: $(cat "$T/stderr")"; fi
 }
 
 # Float samples of an RGB float TIFF (any compression: tiffcp unpacks it into
