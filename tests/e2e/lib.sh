@@ -174,9 +174,10 @@ stable_shot() {
     done
     echo "$cur"
 }
-# settle: the screen once it stopped changing (the viewport redraws); fails
-# the test when it never does.
-settle() { stable_shot 15 0.15 || fail "the viewport never settled"; }
+# settle: the screen once it stopped changing for half a second (a busy
+# machine may take that long between a key and the first redraw); fails the
+# test when it never does.
+settle() { stable_shot 15 0.5 || fail "the viewport never settled"; }
 # screen_stable: as settle, but after 10 s it takes the last screenshot.
 screen_stable() { stable_shot 10 0.1 || true; }
 screen_differs() { ! cmp -s "$1" "$(shot)"; }

@@ -113,18 +113,18 @@ pass "a drag on the Scale bar changes the Scale text ($SCALE) and the normal map
 # A drag goes on over the viewport (the column keeps the pointer while the
 # button is down) and ends with the release there: the bar stops at its
 # minimum and later moves over it change nothing. The panel reads the
-# pointer when it handles an event, so the drag starts only once the press
-# has moved the bar.
+# pointer when it handles an event, not where the event happened, so each
+# step waits for the previous one's effect.
 xdotool mousemove --sync $((X0 + 200)) $((TOP + 324)) mousedown 1
 PREV=$SCALE
 pressed() { SCALE=$(pocr "$(settle)" 100 294 250 20); [ "$SCALE" != "$PREV" ]; }
 wait_until 15 pressed || { xdotool mouseup 1; fail "a press on the Scale bar did not move it"; }
 xdotool mousemove --sync $((X0 - 100)) $((TOP + 324))
-xdotool mousemove --sync $((X0 - 400)) $((TOP + 324)) mouseup 1
-xdotool mousemove --sync $((X0 + 350)) $((TOP + 324))
+xdotool mousemove --sync $((X0 - 400)) $((TOP + 324))
 scale_at_min() { S1=$(settle); SCALE=$(pocr "$S1" 100 294 250 20); [ "$SCALE" = "Scale:0.500000" ]; }
-wait_until 15 scale_at_min || fail "a drag out of the column did not take Scale to its minimum (read '$SCALE')"
-xdotool mousemove --sync $((X0 + 300)) $((TOP + 324))
+wait_until 15 scale_at_min || { xdotool mouseup 1; fail "a drag out of the column did not take Scale to its minimum (read '$SCALE')"; }
+xdotool mouseup 1
+xdotool mousemove --sync $((X0 + 350)) $((TOP + 324))
 [ "$(pocr "$(settle)" 100 294 250 20)" = "Scale:0.500000" ] || fail "a move after the release still drags the bar"
 pass "a drag that leaves the column keeps going and ends with the release outside"
 
