@@ -54,11 +54,14 @@ FM3D_REC_(_FM3DTENSOR4D2, 16)
 template <class R> using S = typename Rec<R>::T;
 template <class R> using Arr = std::array<S<R>, Rec<R>::n>;
 
+// Vector and matrix records: scalar members only (rays and grids nest).
+template <class R> concept FlatRec = requires(const R& r) { r.x; } || requires(const R& r) { r.m00; };
+
 // Load a record into a local array (element by element for the flat vector
 // and matrix records, so the compiler keeps them in registers) and store one
 // back with a single aggregate assignment.
 template <class R> inline Arr<R> Ld(const R* p) {
-  if constexpr (requires { p->x; } || requires { p->m00; }) {
+  if constexpr (FlatRec<R>) {
     constexpr int n = Rec<R>::n;
     const R& r = *p;
     if constexpr (n == 2) {
@@ -82,8 +85,12 @@ template <class R> inline Arr<R> Ld(const R* p) {
   }
 }
 template <class R> inline R Mk(const Arr<R>& a) {
-  return [&]<size_t... I>(std::index_sequence<I...>) { return R{a[I]...}; }(
-      std::make_index_sequence<Rec<R>::n>{});
+  if constexpr (FlatRec<R>) {
+    return [&]<size_t... I>(std::index_sequence<I...>) { return R{a[I]...}; }(
+        std::make_index_sequence<Rec<R>::n>{});
+  } else {
+    return std::bit_cast<R>(a);
+  }
 }
 template <class R> inline R* St(R* p, const Arr<R>& a) {
   *p = Mk<R>(a);
