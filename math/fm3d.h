@@ -13,10 +13,20 @@
 // zero yields the all-ones NaN. Truth results are 8-bit 0 or 1.
 // Nothing allocates, nothing keeps state: any thread may call anything.
 //
-// The members are declared from four lists, one line per member with its
-// parameters: fm3d_list_vec.inc (scalars and vectors), fm3d_list_matrix.inc
-// (matrices and transforms), fm3d_list_geom.inc (rays, lines, containment,
-// intersections), fm3d_list_curve.inc (areas, circles, curves, grids).
+// The members are declared from four lists, one entry per member with its
+// parameters; the entry's last argument is the formula template in namespace
+// fm3d_detail that computes it:
+//   fm3d_list_vec.inc     scalars and vectors           -> fm3d_detail.h
+//   fm3d_list_matrix.inc  matrices and transforms       -> fm3d_matrix.cpp
+//                                                          (vector transforms: fm3d_detail.h)
+//   fm3d_list_geom.inc    rays, lines, containment,     -> fm3d_geom.cpp
+//                         intersections
+//   fm3d_list_curve.inc   areas, circles, curves, grids -> fm3d_curve.cpp
+// An exported name is FM3D + the entry's name + _f32 / _f64; entries written
+// over the vector sizes use Vec##N##, so FM3DVec3Normalize_f32 is the
+// Vec##N##Normalize entry of fm3d_list_vec.inc (template Normalize).
+// fm3d_expand.inc expands a list once per precision; each fm3d_<list>.cpp
+// emits that list's definitions through fm3d_emit_defs.inc.
 // The per-pixel members (vector operations, transforms of vectors) are
 // defined inline here so they inline into callers' loops; the library also
 // emits them out of line.
