@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/kestrum_version.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_form.h"
 
@@ -146,7 +147,7 @@ void PaintAbout(const TForm_About& f, cairo_t* cr) {
 
 TForm_About::TForm_About()
     : Caption("About Kestrum"),
-      Label4("Kestrum Version 1.0.0.2\nHeight map to normal map converter"),
+      Label4("Kestrum Version " KESTRUM_VERSION_TEXT "\nHeight map to normal map converter"),
       Label7(std::string(kIndent) + KESTRUM_AUTHOR),
       Label9(std::string(kIndent) +
              "Software for convert Height-Map to Normal-Map for creating bump\n" + kIndent + "in 3D material."),

@@ -6,6 +6,7 @@
 #include "app/Unit_About.h"
 #include "app/zt_imageio_dialogs.h"
 #include "app/zt_update.h"
+#include "core/kestrum_version.h"
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "platform/ui/ui_dialogs.h"
@@ -118,7 +119,7 @@ T_ZTD2NUserInterfaces::~T_ZTD2NUserInterfaces() {
 }
 
 uint64_t T_ZTD2NUserInterfaces::GetVersion64() const {
-    return (uint64_t(1) << 48) | (uint64_t(0) << 32) | (uint64_t(0) << 16) | uint64_t(2);
+    return kestrum::kVersion64;
 }
 
 void T_ZTD2NUserInterfaces::Display() {

@@ -115,7 +115,7 @@ public:
     T_ZTD2NUserInterfaces(const T_ZTD2NUserInterfaces&) = delete;
     T_ZTD2NUserInterfaces& operator=(const T_ZTD2NUserInterfaces&) = delete;
 
-    // 1.0.0.2 packed as four 16-bit fields, major in the top bits.
+    // The program's version, four 16-bit fields, major in the top bits.
     uint64_t GetVersion64() const;
     // Renders the preview for the viewport's current size and shows it
     // (black without a renderer).

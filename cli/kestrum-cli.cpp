@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "core/imageio/zt_imageio.h"
+#include "core/kestrum_version.h"
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
@@ -37,9 +38,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitIo = 1;
 constexpr int kExitUsage = 2;
-
-// 1.0.0.2, four 16-bit fields, major in the top bits.
-constexpr uint64_t kVersion64 = 0x0001000000000002ull;
 
 // The help text; the %s fields are the settings' ranges and start values.
 constexpr const char* kUsageFormat =
@@ -632,8 +630,8 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (o.version) {
-    std::printf("%u.%u.%u.%u\n", unsigned(kVersion64 >> 48 & 0xFFFF), unsigned(kVersion64 >> 32 & 0xFFFF),
-                unsigned(kVersion64 >> 16 & 0xFFFF), unsigned(kVersion64 & 0xFFFF));
+    std::printf("%u.%u.%u.%u\n", unsigned(kestrum::kVersion64 >> 48 & 0xFFFF), unsigned(kestrum::kVersion64 >> 32 & 0xFFFF),
+                unsigned(kestrum::kVersion64 >> 16 & 0xFFFF), unsigned(kestrum::kVersion64 & 0xFFFF));
     return kExitOk;
   }
   return o.batch ? RunBatch(o) : Run(o);

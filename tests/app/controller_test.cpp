@@ -12,6 +12,7 @@
 #include "app/zt_d2n_ui.h"
 #include "app/zt_imageio_dialogs.h"
 #include "core/imageio/zt_imageio.h"
+#include "core/kestrum_version.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "tests/app/app_fakes.h"
 #include "viewport/vp2d3.h"
@@ -92,7 +93,7 @@ TEST(ControllerMath, MiddlePanelMapping) {
 }
 
 TEST_F(ControllerTest, VersionAndStartState) {
-    EXPECT_EQ(controller_->GetVersion64(), 0x0001000000000002ull);
+    EXPECT_EQ(controller_->GetVersion64(), kestrum::kVersion64);
     // The first update check is running, with no link yet.
     EXPECT_EQ(controller_->update_busy, 1u);
     EXPECT_NE(controller_->update_check, nullptr);

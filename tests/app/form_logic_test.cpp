@@ -14,6 +14,7 @@
 #include "app/Unit_About.h"
 #include "app/zt_d2n_ui.h"
 #include "app/zt_imageio_dialogs.h"
+#include "core/kestrum_version.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_window.h"
 #include "renderer/zt_d2n_renderer.h"
@@ -107,7 +108,7 @@ TEST(AboutBox, Texts) {
     TForm_About about;
     EXPECT_EQ(about.Caption, "About Kestrum");
     EXPECT_EQ(about.Label_NameVersion, "Kestrum x64");
-    EXPECT_EQ(about.Label4.rfind("Kestrum Version 1.0.0.2\n", 0), 0u);
+    EXPECT_EQ(about.Label4.rfind("Kestrum Version " KESTRUM_VERSION_TEXT "\n", 0), 0u);
     EXPECT_NE(about.Label9.find("Software for convert Height-Map to Normal-Map for creating bump"), std::string::npos);
     EXPECT_FALSE(about.Label7.empty());
     EXPECT_FALSE(about.Label5.empty());

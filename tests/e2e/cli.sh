@@ -53,7 +53,8 @@ expect_absent() {
 
 # ---- help and version ------------------------------------------------------------
 run 0 "--version" -- --version
-[ "$(cat "$T/stdout")" = "1.0.0.2" ] && pass "version text" || fail "version text: '$(cat "$T/stdout")'"
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+[ -n "$VERSION" ] && [ "$(cat "$T/stdout")" = "$VERSION" ] && pass "version text" || fail "version text: '$(cat "$T/stdout")'"
 run 0 "--help" -- --help
 grep -q -- "--preview-out" "$T/stdout" && grep -q -- "--resolution" "$T/stdout" && pass "help text" ||
   fail "help text lacks the options"
