@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rui/rui_panel.h"
-
 // ---- TRUI_Control -------------------------------------------------------------
 
 void TRUI_Control::Paint(void* context) {
@@ -47,19 +45,6 @@ uint32_t TRUI_CustomUI::IsHidden() { return hidden; }
 uint32_t TRUI_CustomUI::IsFrozen() { return frozen; }
 void TRUI_CustomUI::SetHidden(unsigned v) { hidden = v; }
 void TRUI_CustomUI::SetFrozen(unsigned v) { frozen = v; }
-
-_RUI_RECT* TRUI_CustomUI::GetRectInPanel(_RUI_RECT* r) {
-  GetRectInRollout(r);
-  if (parent && parent->panel) {
-    const int32_t i = parent->panel->FindRolloutIndex(parent);
-    if (i >= 0) {
-      const int64_t dy = parent->panel->GetRolloutTop(static_cast<unsigned>(i));
-      r->top = static_cast<int32_t>(r->top + dy);
-      r->bottom = static_cast<int32_t>(r->bottom + dy);
-    }
-  }
-  return r;
-}
 
 _RUI_RECT* TRUI_CustomUI::GetRectInRollout(_RUI_RECT* r) {
   r->left = left;
@@ -108,34 +93,6 @@ unsigned TRUI_CustomUI::SetPosSize(int x, int y, unsigned w, unsigned h) {
     height = h;
   }
   return h;
-}
-
-void TRUI_CustomUI::SetParent(TRUI_Rollout* rollout) {
-  if (rollout == parent) return;
-  if (parent) {
-    auto& list = parent->uis;
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) {
-      const int32_t removed = static_cast<int32_t>(it - list.begin());
-      list.erase(it);
-      // Keep the focus index on the control it named; the removed control
-      // loses it.
-      if (parent->focused_ui == removed) {
-        parent->focused_ui = -1;
-      } else if (parent->focused_ui > removed) {
-        --parent->focused_ui;
-      }
-      if (parent->focused_ui >= static_cast<int32_t>(list.size())) parent->focused_ui = -1;
-    }
-  }
-  if (rollout) rollout->uis.push_back(this);
-  parent = rollout;
-}
-
-uint32_t TRUI_CustomUI::IsFocused() const {
-  if (!parent) return 0;
-  const int32_t f = parent->focused_ui;
-  return (f >= 0 && static_cast<size_t>(f) < parent->uis.size() && parent->uis[f] == this) ? 1 : 0;
 }
 
 uint64_t TRUI_CustomUI::CustomData_SetSize(uint64_t n) {

@@ -157,6 +157,8 @@ class TRUI_Control : public TRUI_BaseControl {
 // Abstract base of the controls inside a rollout. Positions are client
 // coordinates of the rollout (x from the panel's left edge, y from the
 // bottom of the rollout's header) and are never laid out automatically.
+// The members that reach into the rollout and the panel (GetRectInPanel,
+// SetParent, IsFocused) are defined in rui_panel.cpp, beside those classes.
 class TRUI_CustomUI : public TRUI_Control {
  public:
   TRUI_CustomUI() = default;

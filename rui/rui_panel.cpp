@@ -272,6 +272,46 @@ int32_t TRUI_Panel::__ProcMessage(const _RUI_MESSAGE* m) {
   }
 }
 
+// ---- TRUI_CustomUI: its place in the rollout and the panel ------------------------
+
+_RUI_RECT* TRUI_CustomUI::GetRectInPanel(_RUI_RECT* r) {
+  GetRectInRollout(r);
+  if (parent) {
+    const int64_t dy = parent->ClientTopInPanel();  // 0 outside a panel
+    r->top = Wrap32(r->top + dy);
+    r->bottom = Wrap32(r->bottom + dy);
+  }
+  return r;
+}
+
+void TRUI_CustomUI::SetParent(TRUI_Rollout* rollout) {
+  if (rollout == parent) return;
+  if (parent) {
+    auto& list = parent->uis;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) {
+      const int32_t removed = static_cast<int32_t>(it - list.begin());
+      list.erase(it);
+      // Keep the focus index on the control it named; the removed control
+      // loses it.
+      if (parent->focused_ui == removed) {
+        parent->focused_ui = -1;
+      } else if (parent->focused_ui > removed) {
+        --parent->focused_ui;
+      }
+      if (parent->focused_ui >= static_cast<int32_t>(list.size())) parent->focused_ui = -1;
+    }
+  }
+  if (rollout) rollout->uis.push_back(this);
+  parent = rollout;
+}
+
+uint32_t TRUI_CustomUI::IsFocused() const {
+  if (!parent) return 0;
+  const int32_t f = parent->focused_ui;
+  return (f >= 0 && static_cast<size_t>(f) < parent->uis.size() && parent->uis[f] == this) ? 1 : 0;
+}
+
 // ---- TRUI_Rollout ------------------------------------------------------------------
 
 uint32_t TRUI_Rollout::Childs_GetCount() { return GetUIsCount(); }
