@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -171,5 +174,61 @@ TEST(RuiHelpers, ValuesAndRects) {
   EXPECT_EQ(dst.user_data, nullptr);
   EXPECT_EQ(dst.proc, nullptr);
 }
+
+// A size the allocator refuses leaves the buffer and its bytes as they were.
+TEST(RuiCustomUI, CustomDataRefusedSizeChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts on impossible allocations";
+#endif
+  RecordingUI u;
+  ASSERT_EQ(u.CustomData_SetSize(8), 8u);
+  const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  u.CustomData_Write(src, 0, 0);
+  EXPECT_EQ(u.CustomData_SetSize(UINT64_MAX), 8u);
+  uint8_t back[8] = {};
+  EXPECT_EQ(u.CustomData_Read(back, 0, 0), 8u);
+  EXPECT_EQ(std::memcmp(back, src, 8), 0);
+  // A count that would wrap the offset past the end is cut at the end.
+  EXPECT_EQ(u.CustomData_Read(back, 4, UINT64_MAX - 2), 4u);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Slot of a virtual operation in its class's virtual table: under the
+// Itanium C++ ABI a pointer to a virtual member holds 1 + the slot's byte
+// offset.
+template <class F>
+int64_t Slot(F f) {
+  struct Rep {
+    uintptr_t ptr;
+    ptrdiff_t adj;
+  } rep;
+  static_assert(sizeof(F) == sizeof(Rep));
+  std::memcpy(&rep, &f, sizeof rep);
+  if ((rep.ptr & 1) == 0) return -1;  // not virtual
+  return static_cast<int64_t>((rep.ptr - 1) / sizeof(void*));
+}
+
+// Applications reach these operations through the virtual table, so their
+// order binds; slots 0 and 1 hold the destructor pair.
+TEST(RuiControl, VirtualSlotOrder) {
+  using C = TRUI_CustomUI;
+  const int64_t control[] = {Slot(&C::Childs_GetCount), Slot(&C::Childs_GetByIndex), Slot(&C::Paint),
+                             Slot(&C::AllowPaintChilds), Slot(&C::__GetClassID), Slot(&C::__ProcMessage),
+                             Slot(&C::__OnUnFocuse), Slot(&C::IsHidden), Slot(&C::IsFrozen),
+                             Slot(&C::SetHidden), Slot(&C::SetFrozen), Slot(&C::GetRectInPanel),
+                             Slot(&C::GetRectInRollout), Slot(&C::GetLeft), Slot(&C::GetTop),
+                             Slot(&C::GetWidth), Slot(&C::GetHeight), Slot(&C::GetCursor),
+                             Slot(&C::SetLeft), Slot(&C::SetTop), Slot(&C::SetPos), Slot(&C::SetWidth),
+                             Slot(&C::SetHeight), Slot(&C::SetSize), Slot(&C::SetPosSize)};
+  for (size_t i = 0; i < std::size(control); ++i) EXPECT_EQ(control[i], static_cast<int64_t>(i + 2)) << i;
+  EXPECT_EQ(Slot(&TRUI_Panel::__OnUnFocuse), 8);
+  EXPECT_EQ(Slot(&TRUI_Rollout::__ProcMessage), 7);
+  using I = TRUI_MouseKeyboard_Input;
+  const int64_t input[] = {Slot(&I::KeyIsDown_Alt),     Slot(&I::KeyIsDown_Ctrl),    Slot(&I::KeyIsDown_Shift),
+                           Slot(&I::KeyIsDown_LButton), Slot(&I::KeyIsDown_MButton), Slot(&I::KeyIsDown_RButton),
+                           Slot(&I::GetCursorPos),      Slot(&I::SetCursorPos)};
+  for (size_t i = 0; i < std::size(input); ++i) EXPECT_EQ(input[i], static_cast<int64_t>(i + 2)) << i;
+}
+#endif
 
 }  // namespace

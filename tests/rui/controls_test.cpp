@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "rui/rui_controls.h"
 #include "rui/rui_panel.h"
 #include "tests/rui/rui_fakes.h"
@@ -11,10 +13,6 @@ struct InRollout : ::testing::Test {
   void SetUp() override {
     rollout.SetHeight(300);
     panel.AddRollout(&rollout);
-  }
-  int32_t Send(TRUI_Control* c, int32_t kind, int x, int y, uint32_t keys = 0) {
-    const _RUI_MESSAGE m = Msg(kind, x, y, keys);
-    return c->__ProcMessage(&m);
   }
   static constexpr int kTop = 27;
   TRUI_Panel panel;
@@ -211,6 +209,44 @@ TEST_F(InRollout, RadioGroupReleaseOverNothing) {
   g.focused_item = -1;
   Send(&g, RUI_MSG_LBUTTONUP, 300, 300);
   EXPECT_EQ(g.GetItemIndex(), -1);
+}
+
+TEST(RuiRadioGroup, MoreColumnsThanItemsMakeOneRow) {
+  TRUI_RadioGroup g;
+  g.SetPosSize(0, 0, 100, 50);  // items area {6, 10, 96, 46}
+  g.PushBackItem(L"a");
+  g.PushBackItem(L"b");
+  for (unsigned c : {3u, 0x80000000u, UINT_MAX}) {
+    g.SetColomns(c);
+    EXPECT_EQ(g.GetRows(), 1u) << c;
+    _RUI_RECT r;
+    ASSERT_NE(g.GetItemRect(&r, 0), nullptr) << c;
+    EXPECT_EQ(r.left, 6);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.bottom, 46);
+    ASSERT_NE(g.GetItemRect(&r, 1), nullptr) << c;
+    EXPECT_EQ(r.bottom, 46);
+    // Past the first cells every point lands in an empty cell of the row.
+    EXPECT_EQ(g.GetItemIndexByXYInPanel(95, 45), -1) << c;
+  }
+  g.SetColomns(3);
+  EXPECT_EQ(g.GetItemIndexByXYInPanel(7, 11), 0);
+  EXPECT_EQ(g.GetItemIndexByXYInPanel(40, 11), 1);
+}
+
+TEST(RuiRadioGroup, GeometryAtTheCoordinateLimits) {
+  TRUI_RadioGroup g;
+  g.SetPosSize(INT_MAX - 50, INT_MAX - 50, 40, 40);
+  const _RUI_RECT wide{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+  g.SetOffsetsRect(&wide);
+  g.PushBackItem(L"a");
+  g.SetColomns(UINT_MAX);
+  _RUI_RECT r;
+  g.GetItemRectInRollout(&r, 0);
+  g.GetAllItemsRectInPanel(&r);
+  EXPECT_GE(g.GetItemIndexByXYInPanel(0, 0), -1);
+  for (int32_t kind : {RUI_MSG_LBUTTONDOWN, RUI_MSG_LBUTTONUP}) Send(&g, kind, INT_MIN, INT_MAX);
+  EXPECT_GE(g.GetItemIndex(), -1);
 }
 
 }  // namespace

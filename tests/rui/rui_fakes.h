@@ -56,6 +56,12 @@ inline _RUI_MESSAGE Msg(int32_t kind, int x, int y, uint32_t keys = 0, int32_t p
   return _RUI_MESSAGE{kind, param, keys, {x, y}};
 }
 
+// Sends one message straight to a control; returns its answer.
+inline int32_t Send(TRUI_Control* c, int32_t kind, int x, int y, uint32_t keys = 0) {
+  const _RUI_MESSAGE m = Msg(kind, x, y, keys);
+  return c->__ProcMessage(&m);
+}
+
 // Counts change/click events and remembers the last sender.
 struct EventCounter {
   int count = 0;

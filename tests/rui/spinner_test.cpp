@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "rui/rui_spinner.h"
 #include "tests/rui/rui_fakes.h"
 
@@ -214,6 +216,58 @@ TEST(RuiSpinner, WorksWithoutAnInputDevice) {
   sp.__ProcMessage(&down);
   sp.__ProcMessage(&move);
   EXPECT_EQ(sp.value_units, 1000);  // the press stepped up; the pointer never moves
+}
+
+// With a unit other than 1e-5 the text still shows the value with five
+// decimals, so reading it back (leaving the edit box) keeps the value.
+TEST(RuiSpinner, TextFollowsTheValueInAnyUnit) {
+  struct Case { double unit, value; const wchar_t* text; int64_t units; };
+  for (Case c : {Case{1e-5, 0.00525, L"0.00525", 525}, Case{0.001, 0.005, L"0.00500", 5},
+                 Case{0.001, -0.007, L"-0.00700", -7}, Case{0.5, 3.5, L"3.50000", 7},
+                 Case{1e-7, 0.0012345, L"0.00123", 12345}}) {
+    TRUI_Spinner sp(nullptr);
+    sp.SetFracMulti(c.unit);
+    sp.SetMin(-10.0);
+    sp.SetMax(10.0);
+    sp.SetVal(c.value);
+    EXPECT_EQ(sp.value_units, c.units) << c.unit;
+    EXPECT_EQ(sp.GetEditText(), c.text) << c.unit;
+    if (c.unit >= 1e-5) {
+      sp.__EditOnExit(nullptr);
+      EXPECT_EQ(sp.value_units, c.units) << c.unit;
+      EXPECT_EQ(sp.GetEditText(), c.text) << c.unit;
+    }
+  }
+}
+
+TEST(RuiSpinner, PointerJumpsAcrossTheWholeRange) {
+  FakeInput input;
+  TRUI_Spinner sp(&input);
+  sp.SetPosSize(0, INT_MAX - 5, 40, 20);
+  sp.SetMin(-1.0);
+  sp.SetMax(1.0);
+  input.lbutton = 1;
+  input.cursor = {INT_MAX, INT_MAX};
+  Send(&sp, RUI_MSG_LBUTTONDOWN, 0, INT_MIN, RUI_KEY_LBUTTON);
+  for (int y : {INT_MIN, INT_MAX, INT_MIN, 0}) {
+    input.cursor.y = y;
+    Send(&sp, RUI_MSG_MOUSEMOVE, 0, 0, RUI_KEY_LBUTTON);
+    ASSERT_GE(sp.value_units, sp.min_units);
+    ASSERT_LE(sp.value_units, sp.max_units);
+  }
+  Send(&sp, RUI_MSG_LBUTTONUP, 0, 0);
+
+  // The blocking drag sees the same jumps between two polls.
+  input.cursor = {0, INT_MAX};
+  input.on_lbutton_poll = [](FakeInput& in) {
+    ++in.polls;
+    in.cursor.y = in.polls % 2 ? INT_MIN : INT_MAX;
+    if (in.polls == 6) in.lbutton = 0;
+  };
+  sp.__UpDownOnMouseDown(&sp, 0, INT_MIN);
+  EXPECT_GE(sp.value_units, sp.min_units);
+  EXPECT_LE(sp.value_units, sp.max_units);
+  EXPECT_EQ(sp.IsMouseDowned(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
 
 #include "rui/rui_panel.h"
@@ -7,11 +8,6 @@
 #include "tests/rui/rui_fakes.h"
 
 namespace {
-
-int32_t Send(TRUI_Control* c, int32_t kind, int x, int y, uint32_t keys = 0) {
-  const _RUI_MESSAGE m = Msg(kind, x, y, keys);
-  return c->__ProcMessage(&m);
-}
 
 TEST(RuiSnap, EdgeAndCentreModes) {
   struct Case { float v; uint32_t n, edge; float want; };
@@ -205,6 +201,71 @@ TEST(RuiXYController, PressAndDrag) {
   xy.GetVal(&v);
   EXPECT_EQ(v.x, 1.0f);
   EXPECT_EQ(v.y, 1.0f);
+}
+
+// Step counts past 2^31 snap like any other: the step index is not cut
+// to 32 bits.
+TEST(RuiSnap, HugeStepCounts) {
+  struct Case { float v; uint32_t n, edge; float want; };
+  for (Case c : {Case{1.0f, UINT_MAX, 1, 1.0f}, Case{0.75f, UINT_MAX, 1, 0.75f}, Case{1.0f, 0x80000000u, 1, 1.0f},
+                 Case{0.25f, 0x80000001u, 1, 0.25f}, Case{1.0f, UINT_MAX, 0, 1.0f}, Case{0.75f, 0xC0000000u, 0, 0.75f}}) {
+    EXPECT_FLOAT_EQ(RUI_SnapValue(c.v, 0.0f, 1.0f, c.n, c.edge), c.want) << c.v << " n=" << c.n << " edge=" << c.edge;
+    TRUI_TrackBar tb;
+    tb.SetSnapToEdge(c.edge);
+    tb.SetSnapCount(c.n);
+    tb.SetVal(c.v);
+    EXPECT_FLOAT_EQ(tb.GetVal(), c.want) << c.v << " n=" << c.n;
+  }
+}
+
+// The plain 110-pixel bar keeps its mapping when the arithmetic is widened.
+TEST(RuiTrackBar, PressAndMoveMapping) {
+  TRUI_TrackBar tb;
+  tb.SetPosSize(10, 0, 110, 20);
+  struct Case { uint32_t o; int x, y; float want; };
+  for (Case c : {Case{0, 15, 0, 0.0f}, Case{0, 115, 0, 1.0f}, Case{0, 40, 0, 0.25f}, Case{2, 40, 0, 0.75f},
+                 Case{1, 0, 5, 0.0f}, Case{3, 0, 5, 1.0f}}) {
+    tb.SetOrientation(static_cast<_RUI_TRACKBAR_ORIENT>(c.o));
+    Send(&tb, RUI_MSG_LBUTTONDOWN, c.x, c.y);
+    EXPECT_FLOAT_EQ(tb.GetVal(), c.want) << c.o << " " << c.x << "," << c.y;
+    Send(&tb, RUI_MSG_LBUTTONUP, c.x, c.y);
+  }
+  // Orientation 0, Ctrl press at 0.5: 25 pixels right give 0.75, 25 left
+  // from there give 0.5 again.
+  tb.SetOrientation(RUI_TBO_LEFTTORIGHT);
+  tb.SetVal(0.5f);
+  Send(&tb, RUI_MSG_LBUTTONDOWN, 0, 0, RUI_KEY_CTRL);
+  Send(&tb, RUI_MSG_MOUSEMOVE, 25, 0);
+  EXPECT_FLOAT_EQ(tb.GetVal(), 0.75f);
+  Send(&tb, RUI_MSG_MOUSEMOVE, 0, 0);
+  EXPECT_FLOAT_EQ(tb.GetVal(), 0.5f);
+}
+
+// A press and drags far outside along every orientation, with an area offset
+// larger than any control: the value stays a number inside the range.
+TEST(RuiValueControls, AbsurdAreaOffsetsAndPositions) {
+  const _RUI_POINT points[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {15, 15}, {INT_MAX, INT_MIN}};
+  for (unsigned offset : {5u, 0x40000000u, 0x80000000u, UINT_MAX}) {
+    for (uint32_t o = 0; o < 4; ++o) {
+      TRUI_TrackBar tb;
+      tb.SetPosSize(INT_MAX - 10, INT_MIN + 10, 0x90000000u, 20);
+      tb.SetAreaOffset(offset);
+      tb.SetOrientation(static_cast<_RUI_TRACKBAR_ORIENT>(o));
+      TRUI_XYController xy;
+      xy.SetPosSize(INT_MIN + 10, INT_MAX - 10, 118, 0x90000000u);
+      xy.SetAreaOffset(offset);
+      for (const _RUI_POINT& p : points) {
+        for (int32_t kind : {RUI_MSG_LBUTTONDOWN, RUI_MSG_MOUSEMOVE}) {
+          Send(&tb, kind, p.x, p.y);
+          Send(&xy, kind, p.x, p.y);
+          ASSERT_TRUE(tb.GetVal() >= 0.0f && tb.GetVal() <= 1.0f) << offset << " " << o;
+          _RUI_VEC2D v;
+          xy.GetVal(&v);
+          ASSERT_TRUE(v.x >= 0.0f && v.x <= 1.0f && v.y >= 0.0f && v.y <= 1.0f) << offset;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
