@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test test-nosimd sanitize fuzz tsan bench clean
+.PHONY: all deps configure build demo test test-nosimd sanitize fuzz tsan clang bench clean package install uninstall
 
 all: build
 
@@ -28,12 +28,34 @@ test: build
 
 # Every test again under AddressSanitizer + UBSan (Debug) in build-asan; the
 # desktop end-to-end run is left to `make test`, its timing waits are tuned
-# for optimised builds.
+# for optimised builds, and so is the package check (it ships optimised builds).
 SAN_BUILD ?= build-asan
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DKESTRUM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_desktop$$'
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_(desktop|package)$$'
+
+# The whole tree compiled with clang in build-clang (nothing runs): keeps the
+# code portable beyond GCC. Unoptimised and without debug information, the
+# quickest full compile.
+CLANG_BUILD ?= build-clang
+clang: deps
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+
+# The Debian package build/kestrum_<version>_<arch>.deb (CPack).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Both programs, their manual pages, the desktop entry, the icon and the
+# software-centre record under PREFIX (DESTDIR honoured); uninstall removes
+# exactly what install puts there.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
+
+uninstall: build
+	DESTDIR="$(DESTDIR)" tools/package/uninstall.sh $(BUILD) "$(abspath $(PREFIX))"
 
 # libFuzzer targets (clang, ASan + UBSan; tests/fuzz) built in build-fuzz and
 # each run for FUZZ_SECONDS; findings are kept under tests/fuzz/regressions/

@@ -7,13 +7,46 @@
 #include "app/Unit1.h"
 #include "app/Unit_About.h"
 #include "app/Unit_CheckForUpdate.h"
+#include "core/kestrum_version.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_window.h"
 #include "rui/win/ruiwin_clrbrwsr.h"
 
+namespace {
+
+// --help and --version answer without a display (the manual page is made
+// from them).
+bool AnswerInfoOption(int argc, char** argv) {
+    if (argc != 2) return false;
+    const std::string arg = argv[1];
+    if (arg == "--version") {
+        std::printf("%s\n", KESTRUM_VERSION_TEXT);
+        return true;
+    }
+    if (arg == "--help") {
+        std::printf(
+            "Usage: kestrum [OPTION]\n"
+            "\n"
+            "Turns a height picture (BMP, JPEG, PNG, TIFF) into a tangent-space normal map\n"
+            "in a desktop window: set the output resolution and the conversion, inspect\n"
+            "the height, normal or lit-material view in a pannable, zoomable viewport and\n"
+            "save the normal map as BMP, JPEG or PNG. Needs an X11 display (XWayland on a\n"
+            "Wayland desktop). kestrum-cli does the same without a window.\n"
+            "\n"
+            "Options:\n"
+            "  --help                 show this help and exit\n"
+            "  --version              show the version and exit\n");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 // A fatal error is shown in a message box and on stderr, and ends the
 // program with status 1.
 int main(int argc, char** argv) {
+    if (AnswerInfoOption(argc, argv)) return 0;
     std::string error;
     if (!kestrum::ui::AppInit(&argc, &argv, &error)) {
         std::fprintf(stderr, "kestrum: %s\n", error.c_str());
