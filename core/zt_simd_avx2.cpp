@@ -55,8 +55,12 @@ void FloatRowToBgrxAvx2(const float*, uint8_t*, uint32_t) {}
 
 #else
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace zt_detail {
 namespace {
@@ -247,6 +251,10 @@ void FloatRowToBgrxAvx2(const float* rgb, uint8_t* bgrx, uint32_t blocks) {
 
 }  // namespace zt_detail
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
