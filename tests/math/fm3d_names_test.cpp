@@ -2,6 +2,7 @@
 // linkage; the aliases and the two precisions agree.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -73,11 +74,18 @@ TEST(Fm3dNames, AliasesAndPrecisionsAgree) {
   FM3D_CHECK_FOUR(FM3D_InvBezier, INVB, NEAR1);
 }
 
+// The address as the linker resolved it: read back through volatile, since a
+// compiler may fold the comparison of two declared functions to "different"
+// (clang does) without looking at the alias.
+template <class F> uintptr_t LinkedAddress(F* f) {
+  volatile uintptr_t a = reinterpret_cast<uintptr_t>(f);
+  return a;
+}
+
 TEST(Fm3dNames, OutOfLineAliasesAreOneImplementation) {
-  EXPECT_EQ(reinterpret_cast<void*>(&s_FM3DMatrix3x3Multiply_f64), reinterpret_cast<void*>(&FM3DMatrix3x3Multiply_f64));
-  EXPECT_EQ(reinterpret_cast<void*>(&s_FM3DCubeIntersectTriangle_f32),
-            reinterpret_cast<void*>(&FM3DCubeIntersectTriangle_f32));
-  EXPECT_EQ(reinterpret_cast<void*>(&s_FM3DTensor4D2Lerp_f64), reinterpret_cast<void*>(&FM3DTensor4D2Lerp_f64));
+  EXPECT_EQ(LinkedAddress(&s_FM3DMatrix3x3Multiply_f64), LinkedAddress(&FM3DMatrix3x3Multiply_f64));
+  EXPECT_EQ(LinkedAddress(&s_FM3DCubeIntersectTriangle_f32), LinkedAddress(&FM3DCubeIntersectTriangle_f32));
+  EXPECT_EQ(LinkedAddress(&s_FM3DTensor4D2Lerp_f64), LinkedAddress(&FM3DTensor4D2Lerp_f64));
 }
 
 // The library exports every member under its plain (C) name in four forms:
