@@ -16,14 +16,8 @@ for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli Xvfb xdoto
 done
 
 WORK=$(mktemp -d)
-XVFB_PID=""
-APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+PIDS=()  # processes this test started
+trap 'kill "${PIDS[@]}" 2>/dev/null; rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }
 wait_until() {  # wait_until SECONDS COMMAND...: polls every 0.1 s
@@ -90,11 +84,11 @@ grep -q '^E:' "$WORK/lintian.log" && fail "lintian: $(cat "$WORK/lintian.log")"
 pass "lintian: no errors ($(grep -c '^[WI]:' "$WORK/lintian.log" || true) warnings/infos)"
 
 # ---- the installed converter, away from the tree ---------------------------------
-CLEAN_ENV=(env -i "PATH=/usr/bin:/bin" "HOME=$WORK" "LANG=C.UTF-8")
-out=$(cd / && "${CLEAN_ENV[@]}" "$ROOT/usr/bin/kestrum-cli" --version)
+CLEAN_ENV=(env -i -C / "PATH=/usr/bin:/bin" "HOME=$WORK" "LANG=C.UTF-8")
+out=$("${CLEAN_ENV[@]}" "$ROOT/usr/bin/kestrum-cli" --version)
 [ "$out" = "$VERSION" ] && pass "installed kestrum-cli --version" || fail "installed --version: '$out'"
 PIC="$SRC/tests/data/pictures/grey16.tif"
-(cd / && "${CLEAN_ENV[@]}" "$ROOT/usr/bin/kestrum-cli" "$PIC" -o "$WORK/installed.png" --preview-out "$WORK/installed_preview.png") ||
+"${CLEAN_ENV[@]}" "$ROOT/usr/bin/kestrum-cli" "$PIC" -o "$WORK/installed.png" --preview-out "$WORK/installed_preview.png" ||
     fail "installed conversion"
 "$BUILD/kestrum-cli" "$PIC" -o "$WORK/built.png" --preview-out "$WORK/built_preview.png"
 cmp -s "$WORK/installed.png" "$WORK/built.png" && cmp -s "$WORK/installed_preview.png" "$WORK/built_preview.png" &&
@@ -103,13 +97,15 @@ cmp -s "$WORK/installed.png" "$WORK/built.png" && cmp -s "$WORK/installed_previe
 # ---- the installed desktop program shows its window -----------------------------
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
+PIDS+=("$XVFB_PID")
 display_ready() { [ -s "$WORK/display" ] && kill -0 "$XVFB_PID" 2>/dev/null; }
 wait_until 20 display_ready || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=":$(tr -dc '0-9' <"$WORK/display")"
-(cd / && "${CLEAN_ENV[@]}" "DISPLAY=$DISPLAY" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
+"${CLEAN_ENV[@]}" "DISPLAY=$DISPLAY" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
     "XDG_DATA_HOME=$WORK/data" "XDG_CONFIG_HOME=$WORK/config" "XDG_CACHE_HOME=$WORK/cache" \
-    "$ROOT/usr/bin/kestrum" >"$WORK/app.log" 2>&1) &
+    "$ROOT/usr/bin/kestrum" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
+PIDS+=("$APP_PID")
 visible() { xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null | head -1 >"$WORK/win" && [ -s "$WORK/win" ]; }
 wait_until 30 visible || fail "no Kestrum window: $(tail -5 "$WORK/app.log")"
 WIN=$(cat "$WORK/win")
@@ -119,8 +115,7 @@ painted() {
 }
 wait_until 20 painted || fail "the window stays black"
 pass "installed kestrum shows its window ($(xwininfo -id "$WIN" | awk '/Width|Height/ {printf "%s ", $2}'))"
-kill "$APP_PID" 2>/dev/null || true
-APP_PID=""
+kill "$APP_PID"
 
 # ---- make install PREFIX=... / make uninstall: the same set, then nothing ----------
 PREFIX="$WORK/prefix"
