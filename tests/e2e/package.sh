@@ -9,25 +9,11 @@
 #   tests/e2e/package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
-BUILD=$(cd "$1" && pwd)
+E2E_NAME=package
+E2E_TOOLS="cpack dpkg-deb lintian desktop-file-validate appstreamcli xwininfo man"
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"  # BUILD, WORK, a private Xvfb, fail/pass/wait_until
 SRC=$(cd "${2:-.}" && pwd)
-for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli Xvfb xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (run tools/install-deps)"; exit 1; }
-done
-
-WORK=$(mktemp -d)
-PIDS=()  # processes this test started
-trap 'kill "${PIDS[@]}" 2>/dev/null; rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "ok: $*"; }
-wait_until() {  # wait_until SECONDS COMMAND...: polls every 0.1 s
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-}
 
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
 [ -n "$VERSION" ] || fail "no project version in $BUILD/CMakeCache.txt"
@@ -95,20 +81,12 @@ cmp -s "$WORK/installed.png" "$WORK/built.png" && cmp -s "$WORK/installed_previe
     pass "installed conversion equals the built one" || fail "installed conversion differs from the built one"
 
 # ---- the installed desktop program shows its window -----------------------------
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-PIDS+=("$XVFB_PID")
-display_ready() { [ -s "$WORK/display" ] && kill -0 "$XVFB_PID" 2>/dev/null; }
-wait_until 20 display_ready || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(tr -dc '0-9' <"$WORK/display")"
 "${CLEAN_ENV[@]}" "DISPLAY=$DISPLAY" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory \
     "XDG_DATA_HOME=$WORK/data" "XDG_CONFIG_HOME=$WORK/config" "XDG_CACHE_HOME=$WORK/cache" \
     "$ROOT/usr/bin/kestrum" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
-PIDS+=("$APP_PID")
-visible() { xdotool search --onlyvisible --name '^Kestrum$' 2>/dev/null | head -1 >"$WORK/win" && [ -s "$WORK/win" ]; }
-wait_until 30 visible || fail "no Kestrum window: $(tail -5 "$WORK/app.log")"
-WIN=$(cat "$WORK/win")
+wait_until 30 visible_is '^Kestrum$' 1 || fail "no Kestrum window"
+WIN=$(xdotool search --onlyvisible --name '^Kestrum$' | head -1)
 painted() {
     import -window "$WIN" "$WORK/win.png" 2>/dev/null &&
         [ "$(convert "$WORK/win.png" -format '%[fx:maxima>0.1]' info:)" = 1 ]
@@ -116,6 +94,7 @@ painted() {
 wait_until 20 painted || fail "the window stays black"
 pass "installed kestrum shows its window ($(xwininfo -id "$WIN" | awk '/Width|Height/ {printf "%s ", $2}'))"
 kill "$APP_PID"
+APP_PID=""
 
 # ---- make install PREFIX=... / make uninstall: the same set, then nothing ----------
 PREFIX="$WORK/prefix"
