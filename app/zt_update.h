@@ -22,10 +22,12 @@
 #include <mutex>
 #include <string>
 
+#include "core/kestrum_version.h"
+
 class T_ZTD2NUserInterfaces;
 
-// This program's version, 1.0.0.2 packed as four 16-bit fields.
-constexpr uint64_t kZTD2N_Version64 = 0x0001000000000002ull;
+// This program's version packed as four 16-bit fields.
+constexpr uint64_t kZTD2N_Version64 = kestrum::kVersion64;
 
 std::wstring ZTD2N__SiteBase();
 // "https://" + the host (and port) of the base address.
