@@ -34,6 +34,9 @@ bool AnswerInfoOption(int argc, char** argv) {
             "Wayland desktop). kestrum-cli does the same without a window.\n"
             "\n"
             "Options:\n"
+            "  --colour-browser[=modal]\n"
+            "                         also open the colour browser over the main window\n"
+            "                         (=modal: the main window waits for it)\n"
             "  --help                 show this help and exit\n"
             "  --version              show the version and exit\n");
         return true;
