@@ -13,6 +13,8 @@ const char* const ZTAPP_IMAGEIO_SAVE_FILTER =
     "All (*.bmp;*.jpg;*.jpeg;*.png)|*.bmp;*.jpg;*.jpeg;*.png|BMP (*.bmp)|*.bmp|JPG (*.jpg;*.jpeg)|*.jpg;*.jpeg|"
     "PNG (*.png)|*.png";
 
+const char* const ZTAPP_IMAGEIO_OPEN_EXR_FILTER = "EXR (*.exr)|*.exr";
+
 const char* const ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS =
     "PNG 16-bit (*.png)|*.png|TIFF 16-bit (*.tif;*.tiff)|*.tif;*.tiff|TIFF 32-bit float (*.tif;*.tiff)|*.tif;*.tiff";
 
@@ -27,7 +29,7 @@ int ZTAppImageIO__FilterBits(int index) {
 
 int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution) {
     kestrum::ui::FileDialogRequest request;
-    request.filter = ZTAPP_IMAGEIO_OPEN_FILTER;
+    request.filter = std::string(ZTAPP_IMAGEIO_OPEN_FILTER) + "|" + ZTAPP_IMAGEIO_OPEN_EXR_FILTER;
     request.must_exist = true;
     const std::string name = kestrum::ui::Dialogs().OpenFile(request);
     if (name.empty()) return -1;

@@ -12,6 +12,9 @@
 extern const char* const ZTAPP_IMAGEIO_OPEN_FILTER;
 extern const char* const ZTAPP_IMAGEIO_SAVE_FILTER;
 
+// The open dialog's filter after the classic ones: "EXR (*.exr)".
+extern const char* const ZTAPP_IMAGEIO_OPEN_EXR_FILTER;
+
 // The save dialog's filters after the classic ones, for 16-bit and float maps:
 // "PNG 16-bit", "TIFF 16-bit" and "TIFF 32-bit float" (filters 6, 7 and 8).
 extern const char* const ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS;

@@ -44,8 +44,8 @@ constexpr const char* kUsageFormat =
     "Usage: kestrum-cli [INPUT] [-o OUTPUT] [--preview-out FILE] [options]\n"
     "       kestrum-cli INPUT|FOLDER... [--out-dir DIR] [batch options] [options]\n"
     "\n"
-    "Converts height pictures (BMP, JPEG, PNG, TIFF) into tangent-space normal\n"
-    "maps. Without INPUT the built-in 1024 x 1024 hemisphere is converted.\n"
+    "Converts height pictures (BMP, JPEG, PNG, TIFF, OpenEXR) into tangent-space\n"
+    "normal maps. Without INPUT the built-in 1024 x 1024 hemisphere is converted.\n"
     "One input: at least one of -o and --preview-out is required. Several inputs,\n"
     "a folder (its pictures, not its subfolders) or any batch option: a batch.\n"
     "\n"
@@ -421,7 +421,7 @@ std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Opt
   _ZTAPP_TEXTURE2D* loaded = nullptr;
   if (ZTAppImageIO__LoadHeightMapW(&loaded, ZT_Utf8ToWide(input).c_str(), o.resolution) != 0)
     throw IoError{"cannot read " + input +
-                  ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff)"};
+                  ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .exr)"};
   TextureHolder picture(loaded);
   holder = std::make_unique<T_ZTD2NRenderer>(picture.get());
   if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + input + ": picture too large for memory"};

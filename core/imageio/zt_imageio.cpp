@@ -51,7 +51,8 @@ NameInfo JudgeName(const wchar_t* name) {
     const char* ext;
     FileFormat format;
   } kTable[] = {{"jpeg", FileFormat::Jpeg}, {"tiff", FileFormat::Tiff}, {"jpg", FileFormat::Jpeg},
-                {"png", FileFormat::Png},   {"bmp", FileFormat::Bmp},   {"tif", FileFormat::Tiff}};
+                {"png", FileFormat::Png},   {"bmp", FileFormat::Bmp},   {"tif", FileFormat::Tiff},
+                {"exr", FileFormat::Exr}};
   for (const auto& e : kTable) {
     if (EndsWith(name, length, e.ext)) {
       info.ok = true;
@@ -290,7 +291,7 @@ int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name
 int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name) {
   if (!texture) return -1;
   const NameInfo info = JudgeName(name);
-  if (!info.ok || info.format == FileFormat::Tiff) return -1;
+  if (!info.ok || !WritesAt(info.format, 8)) return -1;
   const std::string path = ZT_WideToUtf8(name, info.length);
   const uint32_t w = texture->width, h = texture->height;
   if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)

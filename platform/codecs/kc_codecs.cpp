@@ -140,12 +140,14 @@ void ReadPicture(const std::string& path, FileFormat format, PictureSink& sink) 
     case FileFormat::Jpeg: return detail::ReadJpeg(path, sink);
     case FileFormat::Png: return detail::ReadPng(path, sink);
     case FileFormat::Tiff: return detail::ReadTiff(path, sink);
+    case FileFormat::Exr: return detail::ReadExr(path, sink);
   }
   detail::FailRead(path, "unknown picture format");
 }
 
 void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& picture) {
-  if (format == FileFormat::Tiff) detail::FailWrite(path, "TIFF files are not written");
+  if (format == FileFormat::Tiff || format == FileFormat::Exr)
+    detail::FailWrite(path, "8-bit pictures are written as BMP, JPEG or PNG only");
   if ((!picture.pixels && !picture.row) || picture.width == 0 || picture.height == 0 ||
       (!picture.row && picture.stride < size_t(picture.width) * 4))
     detail::FailWrite(path, "empty picture");
@@ -157,7 +159,8 @@ void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& p
     case FileFormat::Bmp: detail::WriteBmp(path, out.get(), picture); break;
     case FileFormat::Jpeg: detail::WriteJpeg(path, out.get(), picture); break;
     case FileFormat::Png: detail::WritePng(path, out.get(), picture); break;
-    case FileFormat::Tiff: break;
+    case FileFormat::Tiff:
+    case FileFormat::Exr: break;
   }
   out.Commit();
 }

@@ -73,7 +73,7 @@ class PictureError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class FileFormat { Bmp, Jpeg, Png, Tiff };
+enum class FileFormat { Bmp, Jpeg, Png, Tiff, Exr };
 
 enum class PixelKind {
   Bgrx8,   // 4 bytes per pixel: B, G, R, X

@@ -68,6 +68,7 @@ void ReadBmp(const std::string& path, PictureSink& sink);
 void ReadPng(const std::string& path, PictureSink& sink);
 void ReadJpeg(const std::string& path, PictureSink& sink);
 void ReadTiff(const std::string& path, PictureSink& sink);
+void ReadExr(const std::string& path, PictureSink& sink);
 
 void WriteBmp(const std::string& path, FILE* out, const Bgrx8View& picture);
 void WritePng(const std::string& path, FILE* out, const Bgrx8View& picture);

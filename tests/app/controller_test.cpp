@@ -484,7 +484,8 @@ TEST_F(ControllerTest, OpenHeightLoadsThePicture) {
     EXPECT_EQ(renderer_->depth_texture->width, 6u);
     EXPECT_EQ(renderer_->depth_texture->height, 4u);
     ASSERT_EQ(dialogs_.open_requests.size(), 2u);
-    EXPECT_EQ(dialogs_.open_requests[0].filter, ZTAPP_IMAGEIO_OPEN_FILTER);
+    EXPECT_EQ(dialogs_.open_requests[0].filter,
+              std::string(ZTAPP_IMAGEIO_OPEN_FILTER) + "|" + ZTAPP_IMAGEIO_OPEN_EXR_FILTER);  // classic first
     EXPECT_TRUE(dialogs_.open_requests[0].must_exist);
     fs::remove(pic);
 

@@ -106,6 +106,7 @@ inline const char* Extension(FileFormat f) {
     case FileFormat::Jpeg: return ".jpg";
     case FileFormat::Png: return ".png";
     case FileFormat::Tiff: return ".tif";
+    case FileFormat::Exr: return ".exr";
   }
   return "";
 }
