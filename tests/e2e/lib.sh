@@ -5,7 +5,8 @@
 #
 #   E2E_NAME=desktop; . tests/e2e/lib.sh "$@"
 #
-# Uses (and sets): BUILD, APP_BIN, WORK, XVFB_PID, APP_PID, DISPLAY.
+# Uses (and sets): BUILD, APP_BIN, WORK, XVFB_PID, APP_PID, DISPLAY; start_app
+# and size_window set WIN, X0, TOP and VH.
 # E2E_TOOLS may name more tools the script needs.
 BUILD=$(cd "${1:-build}" && pwd)
 APP_BIN="$BUILD/kestrum"
@@ -195,3 +196,55 @@ visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 visible_is() { [ "$(visible "$1")" -eq "$2" ]; }
 focus_main() { xdotool windowfocus --sync "$WIN" 2>/dev/null || true; }
 
+# ---- the program and its settings column ----------------------------------
+# ocr SHOT X Y W H [PSM] [SCALE]: the text in a rectangle of device pixels,
+# without whitespace. The panel draws light text on darker fills: the picture
+# is enlarged, its red channel cut at 67 % (text in the text and focus
+# colours stays, frames and fills go) and inverted for the reader.
+# SCALE (the desktop's) shrinks the rectangle back to logical pixels first.
+ocr() {
+    local out
+    out=$(mktemp "$WORK/ocr.XXXXXX")
+    convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -sample "$((100 / ${7:-1}))%" \
+        -channel R -separate +channel -resize 300% -threshold 67% -negate -bordercolor white -border 20 "$out.png"
+    tesseract "$out.png" - --psm "${6:-7}" 2>/dev/null | tr -d ' \n\t\f'
+}
+# the text of a panel rectangle (panel coordinates) in the current layout
+pocr() { ocr "$1" $((X0 + $2)) $((TOP + $3)) "$4" "$5" "${6:-7}"; }
+# column_text SHOT: everything the column reads (the first 680 rows at most)
+column_text() { ocr "$1" "$X0" "$TOP" 388 "$((VH < 680 ? VH : 680))" 4; }
+expect_texts() {
+    local what=$1 text=$2 t
+    shift 2
+    for t in "$@"; do
+        [[ "$text" == *"$t"* ]] || fail "$what: '$t' not read (read: $text)"
+    done
+}
+click_panel() { xdotool mousemove --sync $((X0 + $1)) $((TOP + $2)) click 1; }
+start_app() {  # start_app [ENV=VALUE...]: starts the program, sets WIN
+    env "$@" "$APP_BIN" >>"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    wait_until 20 visible_is '^Kestrum$' 1 || fail "no window titled Kestrum"
+    WIN=$(xdotool search --onlyvisible --name '^Kestrum$' | head -1)
+}
+stop_app() {
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+    APP_PID=""
+}
+# size_window W H: sizes the window and waits until the column is drawn at
+# its new place; sets X0 (column's left edge), TOP and VH (client height).
+size_window() {
+    xdotool windowsize "$WIN" "$1" "$2"
+    focus_main
+    X0=$(($1 - 400))
+    panel_drawn() {
+        local s
+        s=$(shot)
+        TOP=$(px top "$s" 5)
+        [ "$TOP" -gt 0 ] && [ "$TOP" -lt 80 ] && [ "$(px count "$s" $((X0 + 2)) $((TOP + 100)) 1 1 panel)" -eq 1 ] &&
+            [ "$(px count "$s" $((X0 - 1)) $((TOP + 5)) 1 1 bg)" -eq 1 ]
+    }
+    wait_until 20 panel_drawn || fail "the settings panel was not drawn at x $X0 in a $1 x $2 window"
+    VH=$(($2 - TOP))
+}
