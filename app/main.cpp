@@ -7,6 +7,7 @@
 #include "app/Unit1.h"
 #include "app/Unit_About.h"
 #include "app/Unit_CheckForUpdate.h"
+#include "app/zt_d2n_ui.h"
 #include "core/kestrum_version.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_window.h"
@@ -25,13 +26,16 @@ bool AnswerInfoOption(int argc, char** argv) {
     }
     if (arg == "--help") {
         std::printf(
-            "Usage: kestrum [OPTION]\n"
+            "Usage: kestrum [OPTION] [FILE]\n"
             "\n"
             "Turns a height picture (BMP, JPEG, PNG, TIFF) into a tangent-space normal map\n"
             "in a desktop window: set the output resolution and the conversion, inspect\n"
             "the height, normal or lit-material view in a pannable, zoomable viewport and\n"
             "save the normal map as BMP, JPEG or PNG. Needs an X11 display (XWayland on a\n"
             "Wayland desktop). kestrum-cli does the same without a window.\n"
+            "\n"
+            "FILE, a height picture (also OpenEXR), is opened at start as File > Open\n"
+            "Height does; one that cannot be read is reported and the window stays.\n"
             "\n"
             "Options:\n"
             "  --colour-browser[=modal]\n"
@@ -42,6 +46,21 @@ bool AnswerInfoOption(int argc, char** argv) {
         return true;
     }
     return false;
+}
+
+// Opens a picture named on the command line; a file that cannot be read is
+// reported in a message box (and on stderr) and the program goes on.
+void OpenAtStart(const std::string& path) {
+    std::string problem;
+    try {
+        if (FormMain->controller->OpenHeightFile(path) != 0)
+            problem = "cannot read " + path + ": not a picture type this program reads";
+    } catch (const std::exception& e) {
+        problem = e.what();
+    }
+    if (problem.empty()) return;
+    std::fprintf(stderr, "kestrum: %s\n", problem.c_str());
+    kestrum::ui::Dialogs().Message("Kestrum", problem, kestrum::ui::kMessageError);
 }
 
 }  // namespace
@@ -66,6 +85,8 @@ int main(int argc, char** argv) {
             const std::string arg = argv[i];
             if (arg == "--colour-browser" || arg == "--colour-browser=modal")
                 T_RuiWinClrBrwsr_GetDef(FormMain->form.get())->Dialog_Open(arg.size() > 16 ? 1 : 0);
+            else if (!arg.empty() && (arg[0] != '-' || arg == "-") && FormMain->controller)
+                OpenAtStart(arg);
         }
         kestrum::ui::AppRun();
     } catch (const std::exception& e) {

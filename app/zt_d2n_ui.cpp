@@ -6,6 +6,7 @@
 #include "app/Unit_About.h"
 #include "app/zt_imageio_dialogs.h"
 #include "app/zt_update.h"
+#include "core/imageio/zt_imageio.h"
 #include "core/kestrum_version.h"
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
@@ -278,4 +279,14 @@ void T_ZTD2NUserInterfaces::GreenDown_Set(uint32_t down) {
     renderer->green_down = down ? 1 : 0;
     renderer->normal_dirty = 1;
     Display();
+}
+
+int32_t T_ZTD2NUserInterfaces::OpenHeightFile(const std::string& path) {
+    if (!renderer) return -1;
+    OwnedTexture height;
+    if (ZTAppImageIO__LoadHeightMapW(&height.texture, ZT_Utf8ToWide(path).c_str(), renderer->resolution) != 0)
+        return -1;
+    renderer->DepthTexture_Set(height.texture);
+    Display();
+    return 0;
 }

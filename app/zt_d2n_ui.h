@@ -135,6 +135,11 @@ public:
     // Green channel convention of the normal map (saved and shown): 1 down
     // (DirectX style), 0 up (OpenGL style). A change regenerates and redraws.
     void GreenDown_Set(uint32_t down);
+    // Opens the named height picture as "Open Height ..." does after its
+    // dialog (a picture given on the command line). 0 when opened; -1 when the
+    // name's extension is not a picture type the program reads (nothing
+    // changes). Load errors pass through as exceptions, nothing changed.
+    int32_t OpenHeightFile(const std::string& path);
 
     // Settings panel handlers (toolkit notify signature; user_data is the
     // controller, null does nothing). A track bar change writes all three
