@@ -1,12 +1,16 @@
 // PNG over libpng. libpng reports errors by calling our error function, which
 // records the message and longjmps back into the one small function that
 // called setjmp; no C++ object with a destructor lives in that function, and
-// the exception is thrown only after it returns.
+// the exception is thrown only after it returns. The reason the user sees is
+// put in the state by whoever knows it (our read function at the end of the
+// file, our signature and size checks, the chunk libpng stopped at); libpng's
+// own text only appears quoted after "corrupt PNG data".
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -19,33 +23,35 @@ namespace {
 struct PngState {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  const char* reason = nullptr;  // set before the longjmp when the cause is known
+  bool reading_rows = false;
   char message[256] = {};
-  char warning[256] = {};  // the last one; libpng explains some errors in a warning first
 };
+
+constexpr png_uint_32 kImageDataChunk = 0x49444154;  // "IDAT"
 
 void OnPngError(png_structp png, png_const_charp msg) {
   auto* st = static_cast<PngState*>(png_get_error_ptr(png));
   std::snprintf(st->message, sizeof st->message, "%s", msg ? msg : "PNG error");
+  // While rows are read, libpng stopping at a chunk other than image data
+  // means the image data ended before the last row.
+  if (!st->reason && st->reading_rows && png_get_io_chunk_type(png) != kImageDataChunk) st->reason = "truncated data";
   png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp png, png_const_charp msg) {
-  auto* st = static_cast<PngState*>(png_get_error_ptr(png));
-  std::snprintf(st->warning, sizeof st->warning, "%s", msg ? msg : "");
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void ReadFromFile(png_structp png, png_bytep data, size_t length) {
+  auto* file = static_cast<FILE*>(png_get_io_ptr(png));
+  if (std::fread(data, 1, length, file) != length) {
+    static_cast<PngState*>(png_get_error_ptr(png))->reason = "truncated data";
+    png_error(png, "Read Error");
+  }
 }
 
-std::string Reason(const char* msg, const char* warning) {
-  if (std::strstr(msg, "Invalid IHDR") && (std::strstr(warning, "exceeds user limit") ||
-                                           std::strstr(warning, "too large")))
-    return "picture too large";
-  if (std::strstr(msg, "Not a PNG file") || std::strstr(msg, "PNG file corrupted by ASCII"))
-    return "not a PNG file";
-  if (std::strstr(msg, "Read Error") || std::strstr(msg, "EOF") || std::strstr(msg, "Not enough image data"))
-    return "truncated data";
-  if (std::strstr(msg, "exceeds user limit") || std::strstr(msg, "Image width is too large") ||
-      std::strstr(msg, "Image height is too large"))
-    return "picture too large";
-  return std::string("corrupt PNG data (") + msg + ")";
+std::string Reason(const PngState& st) {
+  if (st.reason) return st.reason;
+  return std::string("corrupt PNG data (") + st.message + ")";
 }
 
 // Everything libpng does while reading, in steps the caller drives. Each step
@@ -61,8 +67,17 @@ struct PngReadJob {
 bool PngReadHeader(PngReadJob* job) {
   png_structp png = job->st.png;
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, job->file);
-  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_read_fn(png, job->file, ReadFromFile);
+  png_byte signature[8];
+  ReadFromFile(png, signature, sizeof signature);
+  if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    job->st.reason = "not a PNG file";
+    return false;
+  }
+  png_set_sig_bytes(png, sizeof signature);
+  // Any size the format allows passes libpng's header check; ours below names
+  // the reason before a row buffer is made.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_cache_max(png, 128);
   // No chunk is read into more memory than the file holds.
   png_set_chunk_malloc_max(png, png_alloc_size_t(std::min<uint64_t>(8u << 20, job->file_size)));
@@ -73,6 +88,10 @@ bool PngReadHeader(PngReadJob* job) {
   png_get_IHDR(png, job->st.info, &w, &h, &job->bit_depth, &job->colour_type, &interlace, nullptr, nullptr);
   job->width = w;
   job->height = h;
+  if (w > kMaxSide || h > kMaxSide) {
+    job->st.reason = "picture too large";
+    return false;
+  }
   if (job->bit_depth == 16) {
     // Native-endian 16-bit R, G, B (grey widened), alpha stripped.
     png_set_swap(png);
@@ -92,6 +111,7 @@ bool PngReadHeader(PngReadJob* job) {
 
 bool PngReadRows(PngReadJob* job, png_bytepp rows, uint32_t first, uint32_t count) {
   if (setjmp(png_jmpbuf(job->st.png))) return false;
+  job->st.reading_rows = true;
   png_read_rows(job->st.png, rows + first, nullptr, count);
   return true;
 }
@@ -115,7 +135,7 @@ class PngReader {
   ~PngReader() { png_destroy_read_struct(&job_.st.png, &job_.st.info, nullptr); }
   PngReadJob& job() { return job_; }
   void Check(bool ok) {
-    if (!ok) FailRead(path_, Reason(job_.st.message, job_.st.warning));
+    if (!ok) FailRead(path_, Reason(job_.st));
   }
 
  private:

@@ -296,6 +296,37 @@ int SaveOnFullDisk(const std::string& mount_point, FileFormat format) {
   return kOk;
 }
 
+// The PNG's image data rewritten with a correct checksum: cut to half (the
+// chunk after it comes before the last row) or with a broken deflate header.
+TEST(CodecBadInput, PngImageDataFailuresNameTheirReason) {
+  ScratchDir dir;
+  const auto bytes = ValidFile(FileFormat::Png, dir);
+  const struct {
+    bool cut;
+    const char* reason;
+  } cases[] = {{true, "truncated data"}, {false, "corrupt PNG data ("}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + 8);
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+      const uint32_t n = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+                         bytes[at + 3];
+      std::vector<uint8_t> body(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8 + long(n));
+      if (std::memcmp(body.data(), "IDAT", 4) == 0) {
+        if (c.cut) body.resize(4 + n / 2);
+        else body[4] = 0;
+      }
+      PutBe32(out, uint32_t(body.size() - 4));
+      out.insert(out.end(), body.begin(), body.end());
+      PutBe32(out, Crc32(body.data(), body.size()));
+      at += 12 + n;
+    }
+    const std::string path = dir.File("data.png");
+    WriteBytes(path, out);
+    EXPECT_EQ(Refusal(path, FileFormat::Png).rfind("cannot read " + path + ": " + c.reason, 0), 0u)
+        << Refusal(path, FileFormat::Png);
+  }
+}
+
 TEST(CodecBadInput, FailedSaveKeepsOldFileAndLeavesNothingBehind) {
   for (FileFormat format : {FileFormat::Bmp, FileFormat::Png, FileFormat::Jpeg}) {
     ScratchDir dir;
