@@ -203,10 +203,12 @@ uint32_t ParseKeyword(std::string_view option, const std::string& text,
   Usage(std::string(option) + ": '" + text + "' is not one of " + names);
 }
 
-// A name as the picture functions see it: trailing line feeds, carriage
-// returns and spaces removed.
+// A name as the picture functions see it (their trailing-character rule).
 std::string TrimName(std::string name) {
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
+  const std::wstring wide = ZT_Utf8ToWide(name);
+  size_t length = wide.size();
+  ZTAppImageIO__LoadExtension(wide.c_str(), &length);
+  name.resize(name.size() - (wide.size() - length));  // the removed characters are single bytes
   return name;
 }
 
@@ -368,20 +370,11 @@ struct IoError {
   std::string message;
 };
 
-// The surface's top-left w x h as an 8-bit texture, bottom row first like
-// every picture texture.
+// The surface as an 8-bit texture, bottom row first like every picture
+// texture.
 TextureHolder SurfaceToTexture(WGDI_HBITMAP surface, uint32_t w, uint32_t h) {
   TextureHolder t(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8));
-  if (!t) return t;
-  for (uint32_t i = 0; i < h; ++i) {
-    const auto* row = reinterpret_cast<const uint8_t*>(WGDI_Bitmap_ScanLine(surface, h - 1 - i));
-    uint8_t* dst = t->pixels + static_cast<size_t>(i) * w * 3;
-    for (uint32_t x = 0; x < w; ++x) {
-      dst[x * 3 + 0] = row[x * 4 + 2];
-      dst[x * 3 + 1] = row[x * 4 + 1];
-      dst[x * 3 + 2] = row[x * 4 + 0];
-    }
-  }
+  if (t && ZTAppTexture2D_From_WGDIBitmap(t.get(), surface, 0) != 0) t.reset();
   return t;
 }
 
