@@ -10,9 +10,8 @@
 #include <exception>
 
 #include "core/zt_base.h"
-#include "core/zt_colour_detail.h"
+#include "core/zt_kernels.h"
 #include "core/zt_texture.h"
-#include "core/zt_texture_detail.h"
 #include "math/fm3d.h"
 #include "platform/draw/kdraw.h"
 #include "renderer/zt_d2n_renderer.h"
@@ -101,23 +100,23 @@ struct NearestGrey {
   const _ZTAPP_TEXTURE2D* t;
   const float* px;
   ZT_KERNEL void operator()(float u, float v, float* c) const {
-    const float g = px[static_cast<size_t>(zt_detail::NearestIndex(v, t->height)) * t->width +
-                       zt_detail::NearestIndex(u, t->width)];
+    const float g = px[static_cast<size_t>(zt_kernel::NearestIndex(v, t->height)) * t->width +
+                       zt_kernel::NearestIndex(u, t->width)];
     c[0] = c[1] = c[2] = g;
   }
 };
 struct BilinearGrey {
   const _ZTAPP_TEXTURE2D* t;
   ZT_KERNEL void operator()(float u, float v, float* c) const {
-    c[0] = c[1] = c[2] = zt_detail::SampleGry(t, u, v);
+    c[0] = c[1] = c[2] = zt_kernel::SampleGry(t, u, v);
   }
 };
 struct NearestRgb {
   const _ZTAPP_TEXTURE2D* t;
   const float* px;
   ZT_KERNEL void operator()(float u, float v, float* c) const {
-    const float* p = px + 3 * (static_cast<size_t>(zt_detail::NearestIndex(v, t->height)) * t->width +
-                               zt_detail::NearestIndex(u, t->width));
+    const float* p = px + 3 * (static_cast<size_t>(zt_kernel::NearestIndex(v, t->height)) * t->width +
+                               zt_kernel::NearestIndex(u, t->width));
     c[0] = p[0];
     c[1] = p[1];
     c[2] = p[2];
@@ -125,7 +124,7 @@ struct NearestRgb {
 };
 struct BilinearRgb {
   const _ZTAPP_TEXTURE2D* t;
-  ZT_KERNEL void operator()(float u, float v, float* c) const { zt_detail::Bilinear<3, float>(t, u, v, c); }
+  ZT_KERNEL void operator()(float u, float v, float* c) const { zt_kernel::Bilinear<3, float>(t, u, v, c); }
 };
 struct AnyTexture {
   const _ZTAPP_TEXTURE2D* t;
@@ -146,7 +145,7 @@ ZT_KERNEL uint32_t ToPixel(const Frame& f, float* c) {
   if (!(f.channels & 2)) c[1] = 0.0f;
   if (!(f.channels & 4)) c[2] = 0.0f;
   if (f.mono) c[0] = c[1] = c[2] = (c[0] + c[1] + c[2]) / f.kept;
-  return zt_detail::Pack(zt_detail::Cv<uint8_t>(c[2]), zt_detail::Cv<uint8_t>(c[1]), zt_detail::Cv<uint8_t>(c[0]),
+  return zt_kernel::Pack(zt_kernel::Cv<uint8_t>(c[2]), zt_kernel::Cv<uint8_t>(c[1]), zt_kernel::Cv<uint8_t>(c[0]),
                          0);
 }
 
@@ -341,13 +340,13 @@ void ShadeHeightAndNormal(const Frame& f, const Located& loc, uint32_t n, uint32
     }
     float h, c[3];
     if constexpr (kBilinear) {
-      const zt_detail::AxisTap tx = zt_detail::BilinearAxis(loc.u[i], nt->width);
-      const zt_detail::AxisTap ty = zt_detail::BilinearAxis(loc.v[i], nt->height);
-      h = zt_detail::GryAt(ht, tx, ty);
-      zt_detail::BilinearAt<3, float>(nt, tx, ty, c);
+      const zt_kernel::AxisTap tx = zt_kernel::BilinearAxis(loc.u[i], nt->width);
+      const zt_kernel::AxisTap ty = zt_kernel::BilinearAxis(loc.v[i], nt->height);
+      h = zt_kernel::GryAt(ht, tx, ty);
+      zt_kernel::BilinearAt<3, float>(nt, tx, ty, c);
     } else {
-      const size_t o = static_cast<size_t>(zt_detail::NearestIndex(loc.v[i], nt->height)) * nt->width +
-                       zt_detail::NearestIndex(loc.u[i], nt->width);
+      const size_t o = static_cast<size_t>(zt_kernel::NearestIndex(loc.v[i], nt->height)) * nt->width +
+                       zt_kernel::NearestIndex(loc.u[i], nt->width);
       h = hp[o];
       c[0] = np[3 * o];
       c[1] = np[3 * o + 1];
