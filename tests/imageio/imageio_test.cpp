@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/imageio/zt_imageio.h"
+#include "tests/temp_dir_test.h"
 #include "platform/codecs/kc_codecs.h"
 #include "viewport/wgdi_bitmap.h"
 
@@ -41,20 +42,9 @@ Texture Load(const std::string& path) {
   return Texture(t);
 }
 
-class ImageIO : public testing::Test {
+class ImageIO : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "kestrum-imageio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
   size_t Entries() const { return size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
-  fs::path dir_;
 };
 
 // An 8-bit texture whose pixel (x, y) is (x * 40, y * 60, 200 - x - y).

@@ -17,6 +17,7 @@
 
 #include "platform/codecs/kc_codecs.h"
 #include "tests/platform/codec_support.h"
+#include "tests/temp_dir_test.h"
 
 namespace {
 
@@ -56,20 +57,7 @@ void WriteExr(const std::string& path, int w, int h, const std::vector<std::stri
   out.writePixels(h);
 }
 
-class CodecExr : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "kestrum-exr-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
+using CodecExr = TempDirTest;
 
 TEST_F(CodecExr, ChannelsAndSampleTypesBecomeFloatRows) {
   const struct {
