@@ -30,14 +30,16 @@ _FM3DVEC3_F32* __Vec3NormalToColor_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* 
 namespace {
 
 // The unit normal at (u, v): eight triangles fanned around the centre over
-// the neighbours radius r apart, their face normals averaged. The v offset
-// enters with its sign flipped, so the ring below runs counter-clockwise
-// seen from +z; the y of the result is negated on output.
-ZT_KERNEL _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
+// the neighbours r apart along u and rv apart along v (r in the ring's own
+// units either way, as if the pixels were square), their face normals
+// averaged. The v offset enters with its sign flipped, so the ring below runs
+// counter-clockwise seen from +z; the y of the result is negated on output.
+template <bool kClamp>
+ZT_KERNEL _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, float rv, float u, float v) {
   // Each sample's axis taps depend on its own u or v only: three of each.
   const uint32_t w = src->width, h = src->height;
-  const AxisTap xm = BilinearAxis(u - r, w), x0 = BilinearAxis(u, w), xp = BilinearAxis(u + r, w);
-  const AxisTap ym = BilinearAxis(v - r, h), y0 = BilinearAxis(v, h), yp = BilinearAxis(v + r, h);
+  const AxisTap xm = EdgeAxis<kClamp>(u - r, w), x0 = EdgeAxis<kClamp>(u, w), xp = EdgeAxis<kClamp>(u + r, w);
+  const AxisTap ym = EdgeAxis<kClamp>(v - rv, h), y0 = EdgeAxis<kClamp>(v, h), yp = EdgeAxis<kClamp>(v + rv, h);
   const float h_mm = k * GryAt(src, xm, ym);
   const float h_0m = k * GryAt(src, x0, ym);
   const float h_pm = k * GryAt(src, xp, ym);
@@ -63,25 +65,13 @@ ZT_KERNEL _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, 
   return out;
 }
 
-}  // namespace
-
-_FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
-                                                          _FM3DVEC3_F32* out, float height_scale,
-                                                          float radius, float u, float v) {
-  *out = NormalAt(source, height_scale, radius, u, v);
-  return out;
-}
-
-void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
-                                                _ZTAPP_TEXTURE2D* destination,
-                                                float height_scale, float radius, uint32_t first,
-                                                uint32_t count, uint32_t samples) {
-  // Reading heights as floats and writing three floats per pixel is only
-  // within the blocks for these two formats.
-  if (!source || !destination || source->format != ZTAPP_TEXTURE2D_GRY_F32 ||
-      destination->format != ZTAPP_TEXTURE2D_RGB_F32)
-    return;
-  const uint32_t g = samples == 0 ? 1 : std::min<uint32_t>(samples, 32);
+template <bool kClamp>
+void Depth2NormalPixels(const _ZTAPP_DEPTH2NORMAL_JOB& job, uint32_t first, uint32_t count) {
+  const _ZTAPP_TEXTURE2D* source = job.source;
+  _ZTAPP_TEXTURE2D* destination = job.destination;
+  const float height_scale = job.height_scale, radius = job.radius;
+  const float radius_v = job.radius_v < 0.0f ? radius : job.radius_v;
+  const uint32_t g = job.samples == 0 ? 1 : std::min<uint32_t>(job.samples, 32);
   const uint32_t w = destination->width, h = destination->height;
   const uint64_t total = static_cast<uint64_t>(w) * h;
   if (count == 0 || first >= total) return;
@@ -93,7 +83,8 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
   const float inv_g2 = 1.0f / static_cast<float>(g * g);
   float* dst = reinterpret_cast<float*>(destination->pixels);
   const bool simd = SimdAvx2();
-  const Depth2NormalRowJob row_job{source, height_scale, radius, g, inv_w, half_su, half_sv, inv_g2};
+  const Depth2NormalRowJob row_job{source, height_scale, radius, radius_v, kClamp ? 1u : 0u,
+                                   g, inv_w, half_su, half_sv, inv_g2};
   uint32_t x = static_cast<uint32_t>(first % w);
   uint32_t y = static_cast<uint32_t>(first / w);
   for (uint64_t i = first; i < end;) {
@@ -110,14 +101,14 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
       const float u0 = static_cast<float>(x) * inv_w;
       _FM3DVEC3_F32 n;
       if (g == 1) {
-        n = NormalAt(source, height_scale, radius, u0 + half_su, v0 + half_sv);
+        n = NormalAt<kClamp>(source, height_scale, radius, radius_v, u0 + half_su, v0 + half_sv);
       } else {
         _FM3DVEC3_F32 sum{0.0f, 0.0f, 0.0f};
         for (uint32_t b = 0; b < g; ++b) {
           const float v = v0 + static_cast<float>(2 * b + 1) * half_sv;
           for (uint32_t a = 0; a < g; ++a) {
             const float u = u0 + static_cast<float>(2 * a + 1) * half_su;
-            const _FM3DVEC3_F32 s = NormalAt(source, height_scale, radius, u, v);
+            const _FM3DVEC3_F32 s = NormalAt<kClamp>(source, height_scale, radius, radius_v, u, v);
             FM3DVec3Add_f32(&sum, &sum, &s);
           }
         }
@@ -134,23 +125,80 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
   }
 }
 
+}  // namespace
+
+_FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
+                                                          _FM3DVEC3_F32* out, float height_scale,
+                                                          float radius, float u, float v) {
+  *out = NormalAt<false>(source, height_scale, radius, radius, u, v);
+  return out;
+}
+
+void __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(const _ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t first,
+                                                   uint32_t count) {
+  // Reading heights as floats and writing three floats per pixel is only
+  // within the blocks for these two formats.
+  if (!job || !job->source || !job->destination || job->source->format != ZTAPP_TEXTURE2D_GRY_F32 ||
+      job->destination->format != ZTAPP_TEXTURE2D_RGB_F32)
+    return;
+  if (job->edges == ZTAPP_EDGES_CLAMP)
+    Depth2NormalPixels<true>(*job, first, count);
+  else
+    Depth2NormalPixels<false>(*job, first, count);
+}
+
+void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
+                                                _ZTAPP_TEXTURE2D* destination,
+                                                float height_scale, float radius, uint32_t first,
+                                                uint32_t count, uint32_t samples) {
+  const _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, height_scale, radius, samples};
+  __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(&job, first, count);
+}
+
 int32_t ____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____(_ZTAPP_REN2D_THREAD_ITEM* item) {
-  const auto* job = static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job);
-  __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(job->source, job->destination, job->height_scale,
-                                             job->radius, item->first, item->count,
-                                             job->samples);
+  __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job),
+                                                item->first, item->count);
   return 0;
+}
+
+int32_t ZTAppTexture2D_Ren2D_Depth2NormalEx(_ZTAPP_TEXTURE2D* destination,
+                                            const _ZTAPP_TEXTURE2D* source, float height_scale,
+                                            float radius, float radius_v, uint32_t samples,
+                                            uint32_t edges) {
+  if (!destination || !source) return -1;
+  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_RGB_F32)
+    return -1;
+  _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, height_scale, radius, samples, radius_v, edges};
+  return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____,
+                                              &job, destination->width * destination->height);
 }
 
 int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
                                           const _ZTAPP_TEXTURE2D* source, float height_scale,
                                           float radius, uint32_t samples) {
-  if (!destination || !source) return -1;
-  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_RGB_F32)
-    return -1;
-  _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, height_scale, radius, samples};
-  return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____,
-                                              &job, destination->width * destination->height);
+  return ZTAppTexture2D_Ren2D_Depth2NormalEx(destination, source, height_scale, radius, radius, samples,
+                                             ZTAPP_EDGES_WRAP);
+}
+
+int32_t ZTAppTexture2D_NormalizeHeights(_ZTAPP_TEXTURE2D* texture) {
+  if (!texture || texture->format != ZTAPP_TEXTURE2D_GRY_F32) return -1;
+  float* p = reinterpret_cast<float*>(texture->pixels);
+  const size_t n = static_cast<size_t>(texture->width) * texture->height;
+  float lo = INFINITY, hi = -INFINITY;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(p[i])) continue;
+    lo = std::min(lo, p[i]);
+    hi = std::max(hi, p[i]);
+  }
+  // The span in double: max - min of finite floats can overflow a float.
+  const double span = hi > lo ? static_cast<double>(hi) - static_cast<double>(lo) : 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const float f = p[i];
+    p[i] = span > 0.0 && std::isfinite(f)
+               ? static_cast<float>((static_cast<double>(f) - static_cast<double>(lo)) / span)
+               : 0.0f;
+  }
+  return 0;
 }
 
 // ---- hemisphere ------------------------------------------------------------------------

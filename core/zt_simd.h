@@ -19,7 +19,8 @@ bool SimdAvx2();
 // One row of the height-to-normal conversion: the shared settings.
 struct Depth2NormalRowJob {
   const _ZTAPP_TEXTURE2D* source;  // GRY_F32 heights
-  float height_scale, radius;
+  float height_scale, radius, radius_v;
+  uint32_t clamp;                   // 1: clamped edges, 0: wrap-around
   uint32_t g;                       // supersampling grid size, 1 .. 32
   float inv_w, half_su, half_sv, inv_g2;
 };

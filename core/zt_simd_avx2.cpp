@@ -76,16 +76,22 @@ inline V Div(V a, V b) { return _mm256_div_ps(a, b); }
 inline V Floor(V a) { return _mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 inline V Neg(V a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
 
-// The bilinear taps of one axis for eight coordinates (as BilinearAxis).
+// The bilinear taps of one axis for eight coordinates (as EdgeAxis).
 struct AxisTap8 {
   VI i0, i1;
   V s;
   int32_t run;  // i0 of lane 0 when the lanes read eight neighbours in a row (i1 = i0 + 1), else -1
 };
 
+template <bool kClamp>
 inline AxisTap8 Axis8(V c, uint32_t n) {
-  const V fc = Sub(c, Floor(c));
-  const V p = Mul(fc, Set1(static_cast<float>(n)));
+  V p;
+  if constexpr (kClamp) {  // as BilinearAxisClamp: p held within [-1, n + 1]
+    p = _mm256_max_ps(Mul(c, Set1(static_cast<float>(n))), Set1(-1.0f));
+    p = _mm256_min_ps(p, Set1(static_cast<float>(n) + 1.0f));
+  } else {
+    p = Mul(Sub(c, Floor(c)), Set1(static_cast<float>(n)));
+  }
   const V fl = Floor(Sub(p, Set1(0.5f)));
   // A NaN coordinate reads pixel 0 with the weight p - 0 - 0.5.
   const V ordered = _mm256_cmp_ps(fl, fl, _CMP_ORD_Q);
@@ -93,12 +99,21 @@ inline AxisTap8 Axis8(V c, uint32_t n) {
   const VI i = _mm256_and_si256(_mm256_cvttps_epi32(fl), _mm256_castps_si256(ordered));
   AxisTap8 t;
   t.s = Sub(Sub(p, fi), Set1(0.5f));
-  // p lies in [0, n], so the index lies in [-1, n - 1]: -1 wraps to n - 1.
-  const VI vn = _mm256_set1_epi32(static_cast<int32_t>(n));
-  const VI neg = _mm256_cmpgt_epi32(_mm256_setzero_si256(), i);
-  t.i0 = _mm256_add_epi32(i, _mm256_and_si256(neg, vn));
-  const VI next = _mm256_add_epi32(t.i0, _mm256_set1_epi32(1));
-  t.i1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(next, vn), next);
+  const VI one = _mm256_set1_epi32(1);
+  VI next;
+  if constexpr (kClamp) {
+    const VI zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(static_cast<int32_t>(n) - 1);
+    t.i0 = _mm256_min_epi32(_mm256_max_epi32(i, zero), last);
+    t.i1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(i, one), zero), last);
+    next = _mm256_add_epi32(t.i0, one);
+  } else {
+    // p lies in [0, n], so the index lies in [-1, n - 1]: -1 wraps to n - 1.
+    const VI vn = _mm256_set1_epi32(static_cast<int32_t>(n));
+    const VI neg = _mm256_cmpgt_epi32(_mm256_setzero_si256(), i);
+    t.i0 = _mm256_add_epi32(i, _mm256_and_si256(neg, vn));
+    next = _mm256_add_epi32(t.i0, one);
+    t.i1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(next, vn), next);
+  }
   const int32_t first = _mm256_cvtsi256_si32(t.i0);
   const VI run = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const VI same = _mm256_and_si256(_mm256_cmpeq_epi32(run, t.i0), _mm256_cmpeq_epi32(next, t.i1));
@@ -154,10 +169,12 @@ inline Vec8 Face8(const RingVec& a, const RingVec& b) {
 }
 
 // The unit normal at eight u coordinates of one v (as NormalAt).
-inline Vec8 NormalAt8(const _ZTAPP_TEXTURE2D* src, float k, float r, V u, float v) {
+template <bool kClamp>
+inline Vec8 NormalAt8(const _ZTAPP_TEXTURE2D* src, float k, float r, float rv, V u, float v) {
   const uint32_t w = src->width, h = src->height;
-  const AxisTap8 xm = Axis8(Sub(u, Set1(r)), w), x0 = Axis8(u, w), xp = Axis8(Add(u, Set1(r)), w);
-  const AxisTap ym = BilinearAxis(v - r, h), y0 = BilinearAxis(v, h), yp = BilinearAxis(v + r, h);
+  const AxisTap8 xm = Axis8<kClamp>(Sub(u, Set1(r)), w), x0 = Axis8<kClamp>(u, w),
+                 xp = Axis8<kClamp>(Add(u, Set1(r)), w);
+  const AxisTap ym = EdgeAxis<kClamp>(v - rv, h), y0 = EdgeAxis<kClamp>(v, h), yp = EdgeAxis<kClamp>(v + rv, h);
   const float* px = reinterpret_cast<const float*>(src->pixels);
   auto row = [&](uint32_t i) { return px + static_cast<size_t>(i) * w; };
   const float *m0 = row(ym.i0), *m1 = row(ym.i1);
@@ -200,24 +217,23 @@ inline void Store8(float* dst, const Vec8& n) {
   }
 }
 
-}  // namespace
-
-void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks,
-                         float* dst) {
+template <bool kClamp>
+void Depth2NormalRow(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks, float* dst) {
   const VI lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (uint32_t blk = 0; blk < blocks; ++blk, x += 8, dst += 24) {
     const VI xs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(x)), lane);
     const V u0 = Mul(_mm256_cvtepi32_ps(xs), Set1(job.inv_w));
     Vec8 n;
     if (job.g == 1) {
-      n = NormalAt8(job.source, job.height_scale, job.radius, Add(u0, Set1(job.half_su)), v0 + job.half_sv);
+      n = NormalAt8<kClamp>(job.source, job.height_scale, job.radius, job.radius_v, Add(u0, Set1(job.half_su)),
+                            v0 + job.half_sv);
     } else {
       Vec8 sum{_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
       for (uint32_t b = 0; b < job.g; ++b) {
         const float v = v0 + static_cast<float>(2 * b + 1) * job.half_sv;
         for (uint32_t a = 0; a < job.g; ++a) {
           const V u = Add(u0, Set1(static_cast<float>(2 * a + 1) * job.half_su));
-          sum = Sum8(sum, NormalAt8(job.source, job.height_scale, job.radius, u, v));
+          sum = Sum8(sum, NormalAt8<kClamp>(job.source, job.height_scale, job.radius, job.radius_v, u, v));
         }
       }
       const V inv = Set1(job.inv_g2);
@@ -225,6 +241,16 @@ void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, ui
     }
     Store8(dst, n);
   }
+}
+
+}  // namespace
+
+void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks,
+                         float* dst) {
+  if (job.clamp)
+    Depth2NormalRow<true>(job, v0, x, blocks, dst);
+  else
+    Depth2NormalRow<false>(job, v0, x, blocks, dst);
 }
 
 void FloatRowToBgrxAvx2(const float* rgb, uint8_t* bgrx, uint32_t blocks) {

@@ -66,6 +66,12 @@ struct _ZTAPP_RENDER_JOB {
   const _ZTAPP_TEXTURE2D* source;
 };
 
+// What samples beyond a border of the height picture read.
+enum : uint32_t {
+  ZTAPP_EDGES_WRAP = 0,   // the opposite border (the picture tiles)
+  ZTAPP_EDGES_CLAMP = 1,  // the border pixel repeated
+};
+
 // Job of the height-to-normal conversion.
 struct _ZTAPP_DEPTH2NORMAL_JOB {
   const _ZTAPP_TEXTURE2D* source;  // GRY_F32 heights
@@ -73,6 +79,8 @@ struct _ZTAPP_DEPTH2NORMAL_JOB {
   float height_scale;
   float radius;  // neighbour offset in texture coordinates
   uint32_t samples;
+  float radius_v = -1.0f;  // v offset of the neighbours; negative: radius
+  uint32_t edges = ZTAPP_EDGES_WRAP;
 };
 
 // ---------------------------------------------------------------------------
@@ -160,6 +168,21 @@ int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
                                           const _ZTAPP_TEXTURE2D* source, float height_scale,
                                           float radius, uint32_t samples);
 
+// The same with the neighbours radius apart along u and radius_v along v (a
+// map whose pixels are not square in texture coordinates) and the given edge
+// mode. With radius_v == radius and ZTAPP_EDGES_WRAP the result is
+// ZTAppTexture2D_Ren2D_Depth2Normal's, bit for bit.
+int32_t ZTAppTexture2D_Ren2D_Depth2NormalEx(_ZTAPP_TEXTURE2D* destination,
+                                            const _ZTAPP_TEXTURE2D* source, float height_scale,
+                                            float radius, float radius_v, uint32_t samples,
+                                            uint32_t edges);
+
+// Maps a GRY_F32 picture's finite heights onto 0 .. 1 in place (minimum to 0,
+// maximum to 1); NaN and infinite heights become 0. A picture of one finite
+// height (or none) becomes all 0. Returns 0, or -1 (untouched) for a null
+// texture or another format.
+int32_t ZTAppTexture2D_NormalizeHeights(_ZTAPP_TEXTURE2D* texture);
+
 // A size x size hemisphere height field (GRY_F32, 1 at the centre, 0 outside
 // the inscribed circle) and its normal map (RGB_F32), supersampled on a
 // min(samples, 16)^2 grid. Each texture is stored in its slot, or freed when
@@ -225,6 +248,9 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
                                                 _ZTAPP_TEXTURE2D* destination,
                                                 float height_scale, float radius, uint32_t first,
                                                 uint32_t count, uint32_t samples);
+// The same for a whole job (its radius_v and edges too).
+void __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(const _ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t first,
+                                                   uint32_t count);
 // The unit normal at (u, v).
 _FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
                                                           _FM3DVEC3_F32* out, float height_scale,

@@ -22,6 +22,31 @@ using zt_kernel::Bilinear;
 using zt_kernel::GryAt;
 using zt_kernel::SampleGry;
 
+// Clamp-to-edge taps: p = c * n held within [-1, n + 1] (beyond it both taps
+// already sit on the border pixel), i0 = floor(p - 0.5) and i1 = i0 + 1 each
+// held within [0, n - 1]; weight p - i0 - 0.5 with the unheld i0.
+ZT_KERNEL AxisTap BilinearAxisClamp(float c, uint32_t n) {
+  float p = c * static_cast<float>(n);
+  p = p > -1.0f ? p : -1.0f;
+  const float hi = static_cast<float>(n) + 1.0f;
+  p = p < hi ? p : hi;
+  const int32_t i = FloorInt(p - 0.5f);
+  const int32_t last = static_cast<int32_t>(n) - 1;
+  AxisTap t;
+  t.s = p - static_cast<float>(i) - 0.5f;
+  t.i0 = static_cast<uint32_t>(i < 0 ? 0 : (i > last ? last : i));
+  t.i1 = static_cast<uint32_t>(i + 1 < 0 ? 0 : (i + 1 > last ? last : i + 1));
+  return t;
+}
+
+// The taps of one axis with the borders wrapping or clamped.
+template <bool kClamp> ZT_KERNEL AxisTap EdgeAxis(float c, uint32_t n) {
+  if constexpr (kClamp)
+    return BilinearAxisClamp(c, n);
+  else
+    return BilinearAxis(c, n);
+}
+
 // Bilinear sample of any format as R, G, B, A.
 inline void SampleRGBA(const _ZTAPP_TEXTURE2D* tex, float u, float v, float* out4) {
   switch (tex->format) {

@@ -1,6 +1,7 @@
 // Height-to-normal conversion and the hemisphere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -116,14 +117,39 @@ TEST(ZtDepth2Normal, PixelsStayInTheirRange) {
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(nullptr, flat.get(), 1, 1, 1), -1);
 }
 
-// The normal at (u, v) computed step by step: nine bilinear heights, vectors
-// (du, -dv, dh), eight face normals around the ring, pairwise sums, y negated.
-_FM3DVEC3_F32 ReferenceNormal(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v) {
-  const float off[9][2] = {{-r, -r}, {0, -r}, {r, -r}, {-r, 0}, {r, 0}, {-r, r}, {0, r}, {r, r}, {0, 0}};
+// Bilinear grey sample with clamped edges, step by step: p = c * n held in
+// [-1, n + 1], the lower tap floor(p - 0.5), weight p - tap - 0.5, both taps
+// held in the picture.
+float ClampedGry(const _ZTAPP_TEXTURE2D* src, float u, float v) {
+  struct Taps { int32_t i0, i1; float s; };
+  auto axis = [](float c, uint32_t n) {
+    const float p = std::min(std::max(c * float(n), -1.0f), float(n) + 1.0f);
+    const int32_t i = int32_t(std::floor(p - 0.5f)), last = int32_t(n) - 1;
+    return Taps{std::clamp(i, 0, last), std::clamp(i + 1, 0, last), p - float(i) - 0.5f};
+  };
+  const Taps x = axis(u, src->width), y = axis(v, src->height);
+  const float* f = F(src);
+  auto at = [&](int32_t i, int32_t j) { return f[size_t(j) * src->width + size_t(i)]; };
+  const float top = at(x.i0, y.i0) + (at(x.i1, y.i0) - at(x.i0, y.i0)) * x.s;
+  const float bottom = at(x.i0, y.i1) + (at(x.i1, y.i1) - at(x.i0, y.i1)) * x.s;
+  return top + (bottom - top) * y.s;
+}
+
+// The normal at (u, v) computed step by step: nine bilinear heights (the
+// neighbours r apart along u, rv along v), vectors (du, -dv, dh) with the
+// ring's offsets r along both axes, eight face normals around the ring,
+// pairwise sums, y negated.
+_FM3DVEC3_F32 ReferenceNormal(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v,
+                              float rv = -1.0f, bool clamp = false) {
+  if (rv < 0.0f) rv = r;
+  const float side[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {0, 0}};
   float h[9];
-  for (int i = 0; i < 9; ++i) h[i] = k * __ZTAppTexture2D_Tex2D_Gry_f32__(src, u + off[i][0], v + off[i][1]);
+  for (int i = 0; i < 9; ++i) {
+    const float su = u + side[i][0] * r, sv = v + side[i][1] * rv;
+    h[i] = k * (clamp ? ClampedGry(src, su, sv) : __ZTAppTexture2D_Tex2D_Gry_f32__(src, su, sv));
+  }
   _FM3DVEC3_F32 vec[8];
-  for (int i = 0; i < 8; ++i) vec[i] = {off[i][0], -off[i][1], h[i] - h[8]};
+  for (int i = 0; i < 8; ++i) vec[i] = {side[i][0] * r, -(side[i][1] * r), h[i] - h[8]};
   const int ring[8] = {1, 0, 3, 5, 6, 7, 4, 2};  // (0,-r) (-r,-r) (-r,0) (-r,+r) (0,+r) (+r,+r) (+r,0) (+r,-r)
   _FM3DVEC3_F32 n[8], a, b, s, t, out;
   for (int i = 0; i < 8; ++i) __Vec3GetTriangleNormal_f32(&n[i], &vec[ring[i]], &vec[ring[(i + 1) % 8]]);
@@ -138,24 +164,33 @@ TEST(ZtDepth2Normal, FollowsTheWrittenSteps) {
   const Tex bumps = HeightField(13, 11, [](uint32_t x, uint32_t y) {
     return std::sin(x * 0.7f + 0.3f) * std::cos(y * 1.1f) + 0.01f * float(x * y % 7);
   });
-  const struct { uint32_t w, h; float radius; uint32_t g; } cases[] = {
-      {16, 16, 7.4297e-5f, 1}, {37, 29, 0.01f, 1}, {5, 3, 0.3f, 1}, {7, 9, 0.05f, 3}};
+  // rv < 0: the v offset is the radius; edges: the wrap-around or clamped borders.
+  const struct { uint32_t w, h; float radius; uint32_t g; float rv; uint32_t edges; } cases[] = {
+      {16, 16, 7.4297e-5f, 1, -1, ZTAPP_EDGES_WRAP}, {37, 29, 0.01f, 1, -1, ZTAPP_EDGES_WRAP},
+      {5, 3, 0.3f, 1, -1, ZTAPP_EDGES_WRAP},         {7, 9, 0.05f, 3, -1, ZTAPP_EDGES_WRAP},
+      {37, 29, 0.1f, 1, -1, ZTAPP_EDGES_CLAMP},      {5, 3, 0.3f, 1, 0.45f, ZTAPP_EDGES_CLAMP},
+      {21, 8, 0.02f, 1, 0.0525f, ZTAPP_EDGES_WRAP},  {7, 9, 0.05f, 3, 0.08f, ZTAPP_EDGES_CLAMP},
+      {9, 6, 1.0f, 1, 2.5f, ZTAPP_EDGES_CLAMP}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.w);
-    const Tex n = Normals(bumps, c.w, c.h, 0.7f, c.radius, c.g);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " rv " << c.rv << " edges " << c.edges);
+    Tex n(ZTAppTexture2D_Create(nullptr, c.w, c.h, ZTAPP_TEXTURE2D_RGB_F32));
+    ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(n.get(), bumps.get(), 0.7f, c.radius,
+                                                  c.rv < 0 ? c.radius : c.rv, c.g, c.edges),
+              0);
+    const bool clamp = c.edges == ZTAPP_EDGES_CLAMP;
     const float inv_w = 1.0f / float(c.w), inv_h = 1.0f / float(c.h);
     for (uint32_t y = 0; y < c.h; ++y)
       for (uint32_t x = 0; x < c.w; ++x) {
         _FM3DVEC3_F32 e{0, 0, 0};
         if (c.g == 1) {
           e = ReferenceNormal(bumps.get(), 0.7f, c.radius, x * inv_w + 0.5f / float(c.w),
-                              y * inv_h + 0.5f / float(c.h));
+                              y * inv_h + 0.5f / float(c.h), c.rv, clamp);
         } else {
           for (uint32_t b = 0; b < c.g; ++b)
             for (uint32_t a = 0; a < c.g; ++a) {
               const _FM3DVEC3_F32 q = ReferenceNormal(
                   bumps.get(), 0.7f, c.radius, x * inv_w + (a + 0.5f) / float(c.g * c.w),
-                  y * inv_h + (b + 0.5f) / float(c.g * c.h));
+                  y * inv_h + (b + 0.5f) / float(c.g * c.h), c.rv, clamp);
               FM3DVec3Add_f32(&e, &e, &q);
             }
           FM3DVec3Normalize_f32(&e, &e);
@@ -176,14 +211,24 @@ TEST(ZtDepth2Normal, VectorKernelMatchesScalarBitForBit) {
   const uint32_t level = ZTAppTexture2D__SimdLevel_Get();
   std::mt19937 rng(1234);
   std::uniform_real_distribution<float> height(-2.0f, 3.0f);
-  const struct { uint32_t sw, sh, dw, dh; float scale, radius; uint32_t g; } cases[] = {
-      {64, 64, 64, 64, 1.0f, 7.4297e-5f, 1}, {64, 64, 64, 64, 40.0f, 0.02f, 1},
-      {37, 23, 41, 19, 0.7f, 0.3f, 1},       {16, 16, 64, 32, 2.0f, 0.9f, 1},
-      {128, 128, 32, 32, -3.0f, 0.004f, 1},  {29, 31, 27, 13, 0.5f, 0.05f, 2},
-      {16, 8, 24, 9, 1.5f, 0.6f, 3},         {1, 1, 17, 3, 1.0f, 0.1f, 1},
-      {3, 200, 35, 11, 1.0f, 1.0f, 1}};
+  // rv < 0: the v offset is the radius. Clamped edges with radii reaching
+  // beyond the borders, and other v offsets, in both edge modes.
+  const struct { uint32_t sw, sh, dw, dh; float scale, radius; uint32_t g; float rv; uint32_t edges; } cases[] = {
+      {64, 64, 64, 64, 1.0f, 7.4297e-5f, 1, -1, 0}, {64, 64, 64, 64, 40.0f, 0.02f, 1, -1, 0},
+      {37, 23, 41, 19, 0.7f, 0.3f, 1, -1, 0},       {16, 16, 64, 32, 2.0f, 0.9f, 1, -1, 0},
+      {128, 128, 32, 32, -3.0f, 0.004f, 1, -1, 0},  {29, 31, 27, 13, 0.5f, 0.05f, 2, -1, 0},
+      {16, 8, 24, 9, 1.5f, 0.6f, 3, -1, 0},         {1, 1, 17, 3, 1.0f, 0.1f, 1, -1, 0},
+      {3, 200, 35, 11, 1.0f, 1.0f, 1, -1, 0},       {64, 64, 64, 64, 40.0f, 0.02f, 1, -1, ZTAPP_EDGES_CLAMP},
+      {37, 23, 41, 19, 0.7f, 0.3f, 1, 0.47f, ZTAPP_EDGES_CLAMP},
+      {16, 16, 64, 32, 2.0f, 0.9f, 1, 1.8f, ZTAPP_EDGES_CLAMP},
+      {29, 31, 27, 13, 0.5f, 0.05f, 2, 0.03f, ZTAPP_EDGES_CLAMP},
+      {1, 1, 17, 3, 1.0f, 0.1f, 1, -1, ZTAPP_EDGES_CLAMP},
+      {48, 20, 48, 20, 1.0f, 0.01f, 1, 0.024f, ZTAPP_EDGES_WRAP}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " g" << c.g);
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " g" << c.g
+                                    << " rv " << c.rv << " edges " << c.edges);
+    const float rv = c.rv < 0 ? c.radius : c.rv;
+    const _ZTAPP_DEPTH2NORMAL_JOB job_template{nullptr, nullptr, c.scale, c.radius, c.g, rv, c.edges};
     const Tex src = HeightField(c.sw, c.sh, [&](uint32_t, uint32_t) { return height(rng); });
     Tex vec(ZTAppTexture2D_Create(nullptr, c.dw, c.dh, ZTAPP_TEXTURE2D_RGB_F32));
     Tex ref(ZTAppTexture2D_Create(nullptr, c.dw, c.dh, ZTAPP_TEXTURE2D_RGB_F32));
@@ -192,18 +237,64 @@ TEST(ZtDepth2Normal, VectorKernelMatchesScalarBitForBit) {
     const uint32_t cuts[] = {0, 5, n / 2 + 3, n};
     for (int i = 0; i < 3; ++i) {
       const uint32_t first = std::min(cuts[i], n), count = std::min(cuts[i + 1], n) - first;
+      _ZTAPP_DEPTH2NORMAL_JOB job = job_template;
+      job.source = src.get();
       ZTAppTexture2D__SimdLevel_Set(level);
-      __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(src.get(), vec.get(), c.scale, c.radius, first, count, c.g);
+      job.destination = vec.get();
+      __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(&job, first, count);
       ZTAppTexture2D__SimdLevel_Set(0);
-      __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(src.get(), ref.get(), c.scale, c.radius, first, count, c.g);
+      job.destination = ref.get();
+      __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(&job, first, count);
     }
     ZTAppTexture2D__SimdLevel_Set(level);
     ASSERT_EQ(std::memcmp(vec->pixels, ref->pixels, size_t(n) * 12), 0);
     // The whole-texture call over the workers gives the same bits too.
+    ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(vec.get(), src.get(), c.scale, c.radius, rv, c.g, c.edges), 0);
+    ASSERT_EQ(std::memcmp(vec->pixels, ref->pixels, size_t(n) * 12), 0);
+    if (c.rv >= 0 || c.edges != ZTAPP_EDGES_WRAP) continue;
+    // The plain entry points are the wrap-around, equal-offset job.
     ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(vec.get(), src.get(), c.scale, c.radius, c.g), 0);
+    ASSERT_EQ(std::memcmp(vec->pixels, ref->pixels, size_t(n) * 12), 0);
+    __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(src.get(), vec.get(), c.scale, c.radius, 0, n, c.g);
     ASSERT_EQ(std::memcmp(vec->pixels, ref->pixels, size_t(n) * 12), 0);
   }
   if (level == 0) GTEST_SKIP() << "no vector kernel on this processor or build: scalar compared with itself";
+}
+
+// Clamped edges read the border pixel beyond it: a ramp along x keeps its
+// slope at the left and right borders instead of meeting the opposite side.
+TEST(ZtDepth2Normal, ClampedEdgesRepeatTheBorder) {
+  const Tex ramp = HeightField(16, 16, [](uint32_t x, uint32_t) { return float(x) / 15.0f; });
+  Tex wrap(ZTAppTexture2D_Create(nullptr, 16, 16, ZTAPP_TEXTURE2D_RGB_F32));
+  Tex clamp(ZTAppTexture2D_Create(nullptr, 16, 16, ZTAPP_TEXTURE2D_RGB_F32));
+  ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(wrap.get(), ramp.get(), 0.1f, 0.0625f, 0.0625f, 1, ZTAPP_EDGES_WRAP), 0);
+  ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(clamp.get(), ramp.get(), 0.1f, 0.0625f, 0.0625f, 1, ZTAPP_EDGES_CLAMP), 0);
+  // Inside, both agree; at the borders the wrapped map sees the jump from 1 to 0.
+  EXPECT_EQ(std::memcmp(Px(wrap, 5, 5), Px(clamp, 5, 5), 12), 0);
+  EXPECT_GT(Px(wrap, 0, 5)[0], 0.5f);
+  EXPECT_LT(Px(clamp, 0, 5)[0], 0.5f);
+  EXPECT_LT(Px(clamp, 15, 5)[0], 0.5f);
+  // Top and bottom rows: constant along y, so flat in y with either mode.
+  EXPECT_NEAR(Px(clamp, 7, 0)[1], 0.5f, 1e-6f);
+  EXPECT_NEAR(Px(clamp, 7, 15)[1], 0.5f, 1e-6f);
+}
+
+TEST(ZtDepth2Normal, NormalizeHeights) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const struct { std::vector<float> in, out; } cases[] = {
+      {{-8.9f, 10.5f, 0.8f, nan}, {0.0f, 1.0f, float((0.8 + 8.9) / 19.4), 0.0f}},
+      {{inf, 2.0f, -inf, 4.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {{3.0f, 3.0f, nan, 3.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {{-3e38f, 3e38f, 0.0f, 3e38f}, {0.0f, 1.0f, 0.5f, 1.0f}}};
+  for (const auto& c : cases) {
+    size_t i = 0;
+    Tex t = HeightField(2, 2, [&](uint32_t, uint32_t) { return c.in[i++]; });
+    ASSERT_EQ(ZTAppTexture2D_NormalizeHeights(t.get()), 0);
+    for (size_t j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(F(t.get())[j], c.out[j]) << j;
+  }
+  Tex rgb(ZTAppTexture2D_Create(nullptr, 2, 2, ZTAPP_TEXTURE2D_RGB_F32));
+  EXPECT_EQ(ZTAppTexture2D_NormalizeHeights(rgb.get()), -1);
+  EXPECT_EQ(ZTAppTexture2D_NormalizeHeights(nullptr), -1);
 }
 
 TEST(ZtDepth2Normal, OtherFormatsAreRefusedUntouched) {
