@@ -76,6 +76,13 @@ constexpr const char* kUsageFormat =
     "  --value V             height slider, %s\n"
     "  --scale S             height-range slider, %s\n"
     "  --radius R            sample-radius slider, %s\n"
+    "  --size S              map size: square (2^N x 2^N, default), source (the\n"
+    "                        picture's own size) or WxH, each 1..16384; normals\n"
+    "                        as if the picture's pixels were square\n"
+    "  --normalize           map the picture's lowest and highest height to 0\n"
+    "                        and 1 (NaN and infinite heights read as the lowest)\n"
+    "  --edges E             wrap (default: the picture tiles) or clamp (samples\n"
+    "                        beyond a border repeat the border)\n"
     "  --memory-budget SIZE  refuse pictures needing more memory than SIZE bytes\n"
     "                        (suffix K, M, G; default KESTRUM_MEMORY_BUDGET, else\n"
     "                        half the physical memory)\n"
@@ -103,6 +110,11 @@ struct Options {
   float value = ZTD2N_SETTINGS_VALUE.start;
   float scale = ZTD2N_SETTINGS_SCALE.start;
   float radius = ZTD2N_SETTINGS_RADIUS.start;
+  uint32_t keep_size = 0;      // --size source
+  uint32_t map_w = 0;          // --size WxH (0: square)
+  uint32_t map_h = 0;
+  uint32_t normalize = 0;
+  uint32_t edges = ZTAPP_EDGES_WRAP;
   uint64_t memory_budget = 0;  // 0: the default
   uint32_t view_w = 900;
   uint32_t view_h = 600;
@@ -185,11 +197,21 @@ uint32_t ParseInteger(std::string_view option, const std::string& text, uint32_t
   return static_cast<uint32_t>(v);
 }
 
-void ParseView(const std::string& text, Options& o) {
+// A size WxH, each side 1..16384.
+void ParseSize(std::string_view option, const std::string& text, uint32_t& w, uint32_t& h) {
   const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) Usage("--view: '" + text + "' is not of the form WxH (e.g. 900x600)");
-  o.view_w = ParseInteger("--view", text.substr(0, x), 1, 16384);
-  o.view_h = ParseInteger("--view", text.substr(x + 1), 1, 16384);
+  if (x == std::string::npos) Usage(std::string(option) + ": '" + text + "' is not of the form WxH (e.g. 900x600)");
+  w = ParseInteger(option, text.substr(0, x), 1, 16384);
+  h = ParseInteger(option, text.substr(x + 1), 1, 16384);
+}
+
+void ParseMapSize(const std::string& text, Options& o) {
+  o.keep_size = 0;
+  o.map_w = o.map_h = 0;
+  if (text == "source")
+    o.keep_size = 1;
+  else if (text != "square")
+    ParseSize("--size", text, o.map_w, o.map_h);
 }
 
 uint32_t ParseKeyword(std::string_view option, const std::string& text,
@@ -298,12 +320,18 @@ Options ParseArgs(int argc, char** argv) {
       o.scale = ParseSlider(arg, next(), ZTD2N_SETTINGS_SCALE);
     } else if (arg == "--radius") {
       o.radius = ParseSlider(arg, next(), ZTD2N_SETTINGS_RADIUS);
+    } else if (arg == "--size") {
+      ParseMapSize(next(), o);
+    } else if (arg == "--normalize") {
+      flag(o.normalize);
+    } else if (arg == "--edges") {
+      o.edges = ParseKeyword(arg, next(), {{"wrap", ZTAPP_EDGES_WRAP}, {"clamp", ZTAPP_EDGES_CLAMP}});
     } else if (arg == "--memory-budget") {
       const std::string text = next();
       o.memory_budget = ZTAppImageIO__ParseBytes(text.c_str());
       if (!o.memory_budget) Usage(arg + ": '" + text + "' is not a size in bytes (e.g. 512M or 2G)");
     } else if (arg == "--view") {
-      ParseView(next(), o);
+      ParseSize(arg, next(), o.view_w, o.view_h);
     } else if (arg == "--mode") {
       o.mode = ParseKeyword(arg, next(), {{"height", 0}, {"normal", 1}, {"material", 2}, {"all", 3}});
     } else if (arg == "--channels") {
@@ -416,7 +444,9 @@ std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Opt
     throw IoError{"cannot read " + input +
                   ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .exr)"};
   TextureHolder picture(loaded);
-  holder = std::make_unique<T_ZTD2NRenderer>(picture.get());
+  holder = std::make_unique<T_ZTD2NRenderer>(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
+  holder->normalize_heights = o.normalize;
+  holder->DepthTexture_Set(picture.get());
   if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + input + ": picture too large for memory"};
   return holder;
 }
@@ -431,14 +461,21 @@ void ApplySettings(T_ZTD2NRenderer& renderer, const Options& o) {
   renderer.tiling = o.tile;
   renderer.pixel_filter = o.filter;
   renderer.green_down = o.green_down;
+  renderer.keep_picture_size = o.keep_size;
+  renderer.map_width = o.map_w;
+  renderer.map_height = o.map_h;
+  renderer.edges = o.edges;
 }
 
 // The renderer's normal map, generated for the settings.
-const _ZTAPP_TEXTURE2D* MakeNormal(T_ZTD2NRenderer& renderer, const Options& o, const std::string& name) {
+const _ZTAPP_TEXTURE2D* MakeNormal(T_ZTD2NRenderer& renderer, const std::string& name) {
   renderer.__Render_Normal();
-  if (!renderer.normal_texture || renderer.normal_dirty)
-    throw IoError{"cannot write " + name + ": not enough memory for a " + std::to_string(1u << o.resolution) +
-                  " x " + std::to_string(1u << o.resolution) + " normal map"};
+  if (!renderer.normal_texture || renderer.normal_dirty) {
+    uint32_t w = 0, h = 0;
+    renderer.NormalSize_Get(&w, &h);
+    throw IoError{"cannot write " + name + ": not enough memory for a " + std::to_string(w) + " x " +
+                  std::to_string(h) + " normal map"};
+  }
   return renderer.normal_texture;
 }
 
@@ -456,7 +493,7 @@ int Run(const Options& o) {
     stage = o.output.empty() ? o.preview_out : o.output;
     // The renderer's own normal map is written (no copy of it is needed here).
     const _ZTAPP_TEXTURE2D* normal = nullptr;
-    if (!o.output.empty()) normal = MakeNormal(renderer, o, o.output);
+    if (!o.output.empty()) normal = MakeNormal(renderer, o.output);
     TextureHolder preview;
     if (!o.preview_out.empty()) {
       stage = o.preview_out;
@@ -591,7 +628,7 @@ int RunBatch(const Options& o) {
         throw IoError{"cannot write " + output + ": the file exists (--force replaces it)"};
       const std::unique_ptr<T_ZTD2NRenderer> renderer = NewRenderer(input, o);
       ApplySettings(*renderer, o);
-      Save(MakeNormal(*renderer, o, output), output, o.depth);
+      Save(MakeNormal(*renderer, output), output, o.depth);
       written.insert(key);
     } catch (...) {
       ++failed;

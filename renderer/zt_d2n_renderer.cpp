@@ -69,7 +69,21 @@ int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture) {
   // Build the new copy and chain first so that a failed allocation keeps the
   // current picture intact.
   _ZTAPP_TEXTURE2D_MIPMAPS chain{};
-  _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D__CreateGreyAndMipMaps(&chain, texture);
+  _ZTAPP_TEXTURE2D* copy = nullptr;
+  if (!normalize_heights) {
+    copy = ZTAppTexture2D__CreateGreyAndMipMaps(&chain, texture);
+  } else {
+    // The heights are normalised between the grey copy and its chain.
+    copy = ZTAppTexture2D_CreateRender(nullptr, texture->width, texture->height, ZTAPP_TEXTURE2D_GRY_F32, texture);
+    if (copy) {
+      ZTAppTexture2D_NormalizeHeights(copy);
+      if (ZTAppTexture2D_MipMaps_Generate(&chain, copy, ZTAPP_TEXTURE2D_GRY_F32) <= 0 || chain.level_count == 0) {
+        ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
+        ZTAppTexture2D_Release(copy);
+        copy = nullptr;
+      }
+    }
+  }
   if (!copy) return -1;
   ZTAppTexture2D_Release(depth_texture);
   depth_texture = copy;
@@ -80,18 +94,41 @@ int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture) {
   return 0;
 }
 
+uint32_t T_ZTD2NRenderer::NormalSize_Get(uint32_t* width, uint32_t* height) const {
+  if (keep_picture_size && depth_texture) {
+    *width = depth_texture->width;
+    *height = depth_texture->height;
+    return 0;
+  }
+  if (!keep_picture_size && map_width && map_height) {
+    *width = map_width;
+    *height = map_height;
+    return 0;
+  }
+  *width = *height = 1u << (resolution & 31u);
+  return 1;
+}
+
 void T_ZTD2NRenderer::__Render_Normal() {
   if (mip_maps.level_count == 0) return;
+  uint32_t w = 0, h = 0;
+  const bool square = NormalSize_Get(&w, &h) != 0;
+  if (normal_texture && (normal_texture->width != w || normal_texture->height != h)) {
+    ZTAppTexture2D_Release(normal_texture);
+    normal_texture = nullptr;
+    normal_dirty = 1;
+  }
   if (!normal_texture) {
-    const uint32_t side = 1u << (resolution & 31u);
-    ZTAppTexture2D_Create(&normal_texture, side, side, ZTAPP_TEXTURE2D_RGB_F32);
+    ZTAppTexture2D_Create(&normal_texture, w, h, ZTAPP_TEXTURE2D_RGB_F32);
     if (!normal_texture) return;  // out of memory: stays dirty, retried on the next call
   }
   if (!normal_dirty) return;
-  if (!depth_level) return;
+  const _ZTAPP_TEXTURE2D* source = square ? depth_level : depth_texture;
+  if (!source) return;
   const float k = std::exp2(max_height_range) * ResponseCurve(max_height);
   const float r = ResponseCurve(pixel_radius);
-  ZTAppTexture2D_Ren2D_Depth2Normal(normal_texture, depth_level, k, r, 1);
+  const float rv = square ? r : r * (static_cast<float>(source->width) / static_cast<float>(source->height));
+  ZTAppTexture2D_Ren2D_Depth2NormalEx(normal_texture, source, k, r, rv, 1, edges);
   if (green_down) {
     float* px = reinterpret_cast<float*>(normal_texture->pixels);
     const size_t n = size_t(normal_texture->width) * normal_texture->height;

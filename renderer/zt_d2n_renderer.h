@@ -55,6 +55,12 @@ class T_ZTD2NRenderer {
   float pixel_radius;                 // radius slider value, 0.0001 .. 1
   uint32_t green_down;                // 1: the normal map's green channel points down the picture
                                       // (Y-, as DirectX-style engines expect); 0: up (Y+)
+  // Conversion options; their zero values give the square map above.
+  uint32_t keep_picture_size = 0;     // 1: the map has the height picture's own size
+  uint32_t map_width = 0;             // with map_height, when both non-zero and keep_picture_size
+  uint32_t map_height = 0;            //   is 0: the map's explicit size
+  uint32_t edges = ZTAPP_EDGES_WRAP;  // what samples beyond a border read
+  uint32_t normalize_heights = 0;     // 1: pictures given later are mapped onto 0 .. 1 (finite min, max)
 
   // Builds the 1024 x 1024 hemisphere height field and its mip chain.
   T_ZTD2NRenderer();
@@ -67,7 +73,8 @@ class T_ZTD2NRenderer {
   T_ZTD2NRenderer& operator=(const T_ZTD2NRenderer&) = delete;
 
   // Takes a new height picture of any texture format (the caller keeps its
-  // texture): stores a same-size grey copy (luma of RGB), rebuilds the mip
+  // texture): stores a same-size grey copy (luma of RGB; normalised when
+  // normalize_heights is 1), rebuilds the mip
   // chain, re-picks depth_level and marks the normal map dirty.
   // Returns 0, or -1 (nothing changed) for a null texture or when memory for
   // the copy or the chain cannot be obtained.
@@ -82,8 +89,17 @@ class T_ZTD2NRenderer {
   // There is no material export: always -1, writes nothing.
   int MaterialTexture_Get(_ZTAPP_TEXTURE2D** out);
 
-  // Regenerates the normal map if dirty (creating it at 2^resolution when null),
-  // green flipped (1 - g) when green_down is set.
+  // The normal map's size for the current settings: the picture's own,
+  // the explicit one, or 2^resolution square (returns 1 for this one, from the
+  // mip level; else 0, from the whole picture).
+  uint32_t NormalSize_Get(uint32_t* width, uint32_t* height) const;
+
+  // Regenerates the normal map if dirty (creating it at NormalSize_Get's size
+  // when null or of another size). With a size other than the square one the
+  // whole picture is the height source and the v offset of the neighbours is
+  // scaled by the picture's width / height, so the sample radius covers as
+  // many of its pixels along both axes. Green flipped (1 - g) when green_down
+  // is set.
   void __Render_Normal();
 
   float ui_val_MaxHeight_Calc() const;       // S(max_height)
