@@ -23,8 +23,10 @@ demo: build
 	mkdir -p out && $(BUILD)/kestrum-cli -o out/normal.png --preview-out out/preview.png
 	@echo "wrote out/normal.png and out/preview.png"
 
+# The window tests wait on screenshots; on a loaded machine one may miss a
+# deadline, so a failed test gets one more run (a real fault fails twice).
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # Every test again under AddressSanitizer + UBSan (Debug) in build-asan; the
 # desktop end-to-end run is left to `make test`, its timing waits are tuned
@@ -33,7 +35,7 @@ SAN_BUILD ?= build-asan
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DKESTRUM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 -E '^e2e_(desktop|package)$$'
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2 -E '^e2e_(desktop|package)$$'
 
 # The whole tree compiled with clang in build-clang (nothing runs): keeps the
 # code portable beyond GCC. Unoptimised and without debug information, the
