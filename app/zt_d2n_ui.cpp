@@ -1,5 +1,6 @@
 #include "app/zt_d2n_ui.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -134,6 +135,10 @@ void T_ZTD2NUserInterfaces::Display() {
     _VP2D3_VIEWPORT_F64* screen = viewport->screen_view->camera_record;
     VP2D3_Screen_Set_f64(screen, rc.right - rc.left, rc.bottom - rc.top, 0, 0);
     if (renderer) {
+        // A normal map regenerates first (for every caller: commands, the
+        // settings panel, painting): large ones take a while.
+        std::optional<kestrum::ui::BusyCursor> busy;
+        if (renderer->normal_dirty && renderer->view_mode != 0) busy.emplace();
         ZTD2NSettings_World_Set(viewport);
         renderer->Render_Viewport_Preview(p_RenTar, viewport);
     } else {
@@ -203,6 +208,12 @@ void T_ZTD2NUserInterfaces::ViewportMouseWheel(int32_t delta, int32_t, int32_t) 
     Display();
 }
 
+// The renderer's normal map copy (regenerated first when dirty).
+static int NormalForSaving(T_ZTD2NRenderer* renderer, _ZTAPP_TEXTURE2D** out) {
+    kestrum::ui::BusyCursor busy;
+    return renderer->NormalTexture_Get(out);
+}
+
 uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
     if (saved_count == renderer->render_count) return 1;
     const uint32_t answer = ZTAppDialogsYesNoCancel(L"Kestrum", L"Do you want to save Normal?");
@@ -213,7 +224,7 @@ uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
     if (answer != 0) return 0;
     {
         OwnedTexture normal;
-        if (renderer->NormalTexture_Get(&normal.texture) >= 0 && ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
+        if (NormalForSaving(renderer, &normal.texture) >= 0 && ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
             saved_count = renderer->render_count;
     }
     // A cancelled save dialog keeps the program open.
@@ -229,6 +240,7 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
         case ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT: {
             OwnedTexture height;
             if (ZTAppImageIO_DialogOpenFileW(&height.texture, renderer->resolution) >= 0) {
+                kestrum::ui::BusyCursor busy;  // the mip chain of a large picture takes a while
                 renderer->DepthTexture_Set(height.texture);
                 ZTAppTexture2D_Release(height.texture);
                 height.texture = nullptr;
@@ -238,8 +250,7 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
         }
         case ZTD2N_UI_MENU_ITEM_SAVE_NORMAL: {
             OwnedTexture normal;
-            if (renderer->NormalTexture_Get(&normal.texture) >= 0 &&
-                ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
+            if (NormalForSaving(renderer, &normal.texture) >= 0 && ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
                 saved_count = renderer->render_count;
             break;
         }

@@ -1,10 +1,12 @@
 #include "app/zt_imageio_dialogs.h"
 
+#include <filesystem>
 #include <string>
 
 #include "core/imageio/zt_imageio.h"
 #include "core/zt_text.h"
 #include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_window.h"
 
 const char* const ZTAPP_IMAGEIO_OPEN_FILTER =
     "All (*.bmp;*.jpg;*.jpeg;*.png;*.tif)|*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff|BMP (*.bmp)|*.bmp|"
@@ -27,13 +29,25 @@ int ZTAppImageIO__FilterBits(int index) {
     }
 }
 
+namespace {
+
+std::string g_picture;  // the height picture's name as the file system spells it
+
+}  // namespace
+
+void ZTAppImageIO_DialogSetPictureW(const wchar_t* name) { g_picture = name ? ZT_WideToUtf8(name) : ""; }
+
 int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution) {
     kestrum::ui::FileDialogRequest request;
     request.filter = std::string(ZTAPP_IMAGEIO_OPEN_FILTER) + "|" + ZTAPP_IMAGEIO_OPEN_EXR_FILTER;
     request.must_exist = true;
     const std::string name = kestrum::ui::Dialogs().OpenFile(request);
     if (name.empty()) return -1;
-    return ZTAppImageIO__LoadHeightMapW(out, ZT_Utf8ToWide(name).c_str(), resolution);
+    const std::wstring wide = ZT_Utf8ToWide(name);
+    kestrum::ui::BusyCursor busy;
+    const int r = ZTAppImageIO__LoadHeightMapW(out, wide.c_str(), resolution);
+    if (r >= 0) ZTAppImageIO_DialogSetPictureW(wide.c_str());
+    return r;
 }
 
 int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture) {
@@ -44,13 +58,24 @@ int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture) {
     request.overwrite_prompt = true;
     int chosen = 0;
     request.chosen_filter = &chosen;
+    if (!g_picture.empty()) {
+        const std::filesystem::path picture(g_picture);
+        request.initial_folder = picture.parent_path().string();
+        request.initial_name = picture.stem().string() + "_normal";
+    }
     const std::string name = kestrum::ui::Dialogs().SaveFile(request);
     if (name.empty()) return -1;
     const std::wstring wide = ZT_Utf8ToWide(name);
     // A deep filter with a name of another type (e.g. the default .bmp added
     // to a bare name) saves by the name's extension as usual.
     const int bits = ZTAppImageIO__FilterBits(chosen);
-    if (bits != 8 && ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, nullptr) != 0)
-        return ZTAppImageIO_SaveToFileBitsW(texture, wide.c_str(), bits);
+    const bool deep = bits != 8 && ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, nullptr) != 0;
+    if (!deep && ZTAppImageIO__SaveExtension(wide.c_str(), nullptr) == 0) {
+        kestrum::ui::Dialogs().Message("Kestrum", "cannot write " + name + ": " + ZTAPP_IMAGEIO_SAVE_NAME_RULE,
+                                       kestrum::ui::kMessageError);
+        return -1;
+    }
+    kestrum::ui::BusyCursor busy;
+    if (deep) return ZTAppImageIO_SaveToFileBitsW(texture, wide.c_str(), bits);
     return ZTAppImageIO_SaveToFileW(texture, wide.c_str());
 }

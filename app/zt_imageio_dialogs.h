@@ -3,7 +3,8 @@
 //
 // The dialogs come from the platform's replaceable dialog host, so tests
 // answer them; load and save errors (an unreadable file) pass through as
-// exceptions. Main thread only.
+// exceptions. The busy cursor shows while a picture loads or saves. Main
+// thread only.
 #pragma once
 
 #include "core/zt_texture.h"
@@ -24,9 +25,17 @@ int ZTAppImageIO__FilterBits(int index);
 
 // -1 when the user cancels or picks no name; else the result of
 // ZTAppImageIO__LoadHeightMapW for a normal map of 2^resolution square (0 and
-// the new texture in *out).
+// the new texture in *out). A picture loaded becomes the one the save dialog
+// starts from.
 int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution = 0);
-// -1 when the user cancels; else the result of ZTAppImageIO_SaveToFileW, or,
-// through a 16-bit or float filter with a name that format takes, of
-// ZTAppImageIO_SaveToFileBitsW. The texture stays the caller's.
+// -1 when the user cancels, or picks a name whose extension no format owns
+// (an error message box names the file and the reason; nothing is written);
+// else the result of ZTAppImageIO_SaveToFileW, or, through a 16-bit or float
+// filter with a name that format takes, of ZTAppImageIO_SaveToFileBitsW. The
+// texture stays the caller's. The dialog starts in the folder of the picture
+// set below with the name "<picture name>_normal" suggested; without one, in
+// the working folder with an empty name.
 int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture);
+
+// The height picture the save dialog starts from (null or "" for none).
+void ZTAppImageIO_DialogSetPictureW(const wchar_t* name);

@@ -66,6 +66,8 @@ NameInfo JudgeName(const wchar_t* name) {
 
 }  // namespace
 
+const char ZTAPP_IMAGEIO_SAVE_NAME_RULE[] = "the name must end in .png, .jpg, .jpeg or .bmp";
+
 namespace {
 
 // Whether a save of `bits` per channel writes this format: 8 bits BMP, JPEG

@@ -112,6 +112,10 @@ size_t ZTAppImageIO__SaveExtension(const wchar_t* name, size_t* trimmed_length);
 // three; another format gives zeros.
 void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* texture, uint32_t y, uint8_t* out);
 
+// Why the save refuses a name whose extension it does not write:
+// "the name must end in .png, .jpg, .jpeg or .bmp".
+extern const char ZTAPP_IMAGEIO_SAVE_NAME_RULE[];
+
 // The constant 7.
 int32_t ZTAppImageIO_SupportFormats();
 

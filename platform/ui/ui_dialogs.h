@@ -19,10 +19,13 @@ namespace kestrum::ui {
 struct FileDialogRequest {
     std::string filter;
     int filter_index = 1;         // initially selected filter, counted from 1
-    std::string default_ext;      // appended (with a dot) to a name without extension
+    std::string default_ext;      // save: extension of a name without one when the
+                                  // selected filter names none
     bool must_exist = false;      // open: the chosen file must exist
     bool overwrite_prompt = false;// save: ask before replacing an existing file
     int* chosen_filter = nullptr; // when set: receives the filter selected at confirmation (from 1)
+    std::string initial_folder;   // folder shown first ("" for the working folder)
+    std::string initial_name;     // save: name suggested, given the selected filter's extension
 };
 
 enum Answer { kAnswerYes = 0, kAnswerNo = 1, kAnswerCancel = 2, kAnswerOther = 3 };
@@ -56,6 +59,16 @@ std::vector<FilterEntry> ParseFilter(const std::string& filter);
 
 // Appends "." + ext when the file part of name has no extension.
 std::string WithDefaultExtension(const std::string& name, const std::string& ext);
+
+// The extension a save dialog gives a name without one while filter
+// `filter_index` (from 1) is selected: that filter's first "*.ext" pattern,
+// else request.default_ext.
+std::string SaveExtension(const FileDialogRequest& request, int filter_index);
+
+// The suggested name after the user picks filter `filter_index`: a name with
+// no extension, or with one that another filter of the list owns, takes the
+// picked filter's extension; any other name stays as typed.
+std::string NameForFilter(const std::string& name, const FileDialogRequest& request, int filter_index);
 
 // True for addresses the browser launch accepts (https://host...).
 bool IsOpenableUrl(const std::string& url);

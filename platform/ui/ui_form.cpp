@@ -26,6 +26,12 @@ struct ModalForm::Impl {
         static_cast<Impl*>(data)->self->Close();
         return TRUE;
     }
+    // Escape closes the form as its close box does.
+    static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+        if (e->keyval != GDK_KEY_Escape) return FALSE;
+        static_cast<Impl*>(data)->self->Close();
+        return TRUE;
+    }
     static void OnClicked(GtkWidget*, gpointer fn) { GuardEvent(*static_cast<std::function<void()>*>(fn)); }
     static gboolean OnLinkPress(GtkWidget*, GdkEventButton* e, gpointer fn) {
         if (e->type == GDK_BUTTON_PRESS && e->button == 1) GuardEvent(*static_cast<std::function<void()>*>(fn));
@@ -58,6 +64,7 @@ ModalForm::ModalForm(const std::string& caption, int client_width, int client_he
     gtk_container_add(GTK_CONTAINER(d->window), d->fixed);
     g_signal_connect(d->fixed, "draw", G_CALLBACK(Impl::OnDraw), d);
     g_signal_connect(d->window, "delete-event", G_CALLBACK(Impl::OnDelete), d);
+    g_signal_connect(d->window, "key-press-event", G_CALLBACK(Impl::OnKey), d);
 }
 
 ModalForm::~ModalForm() {

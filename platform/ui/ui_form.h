@@ -27,7 +27,8 @@ public:
     // A clickable area with a hand cursor (drawn by on_paint).
     void AddLinkArea(int x, int y, int w, int h, std::function<void()> on_click);
 
-    // Shows the form centred on the screen and returns when it closes.
+    // Shows the form centred on the screen and returns when it closes (also
+    // on Escape and the close box).
     void ShowModal();
     // Closes a form shown by ShowModal.
     void Close();

@@ -72,6 +72,56 @@ bool GuardEvent(const std::function<void()>& fn) {
     return false;
 }
 
+// ---------------------------------------------------------------- BusyCursor
+
+namespace {
+
+struct BusyState {
+    int depth = 0;
+    GdkWindow* window = nullptr;  // the main form's window while busy (ref held)
+    GdkCursor* previous = nullptr;
+    guint restore_source = 0;     // the pending put-back of the previous cursor
+};
+BusyState g_busy;
+
+gboolean RestoreCursor(gpointer) {
+    gdk_window_set_cursor(g_busy.window, g_busy.previous);
+    gdk_display_flush(gdk_window_get_display(g_busy.window));
+    if (g_busy.previous) g_object_unref(g_busy.previous);
+    g_object_unref(g_busy.window);
+    g_busy = BusyState{};
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+BusyCursor::BusyCursor() {
+    if (g_busy.depth++ > 0) return;
+    if (g_busy.restore_source) {  // busy again before the main loop ran: still showing
+        g_source_remove(g_busy.restore_source);
+        g_busy.restore_source = 0;
+        return;
+    }
+    GdkWindow* gw = g_main_window ? gtk_widget_get_window(GTK_WIDGET(g_main_window)) : nullptr;
+    if (!gw) return;
+    GdkDisplay* display = gdk_window_get_display(gw);
+    GdkCursor* watch = gdk_cursor_new_for_display(display, GDK_WATCH);
+    if (!watch) return;
+    g_busy.window = GDK_WINDOW(g_object_ref(gw));
+    g_busy.previous = gdk_window_get_cursor(gw);
+    if (g_busy.previous) g_object_ref(g_busy.previous);
+    gdk_window_set_cursor(gw, watch);
+    g_object_unref(watch);
+    gdk_display_flush(display);
+}
+
+// The cursor goes back once the main loop runs again, so back-to-back busy
+// steps (load, then regenerate) show no flicker between them.
+BusyCursor::~BusyCursor() {
+    if (--g_busy.depth > 0 || !g_busy.window) return;
+    g_busy.restore_source = g_idle_add(RestoreCursor, nullptr);
+}
+
 // ---------------------------------------------------------------- Widget
 
 Widget::~Widget() = default;
@@ -411,7 +461,7 @@ MainForm::~MainForm() {
 }
 
 Menu& MainForm::AddMenu(const std::string& caption) {
-    GtkWidget* item = gtk_menu_item_new_with_mnemonic(caption.c_str());
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(MnemonicCaption(caption).c_str());
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(menu), impl_->accel);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
@@ -439,6 +489,23 @@ void MainForm::Close() {
 bool MainForm::IsOpen() const { return impl_->open; }
 
 // ---------------------------------------------------------------- Menu
+
+std::string MnemonicCaption(const std::string& caption) {
+    std::string out;
+    bool marked = false;
+    for (char c : caption) {
+        if (c == '_') {
+            out += "__";
+            continue;
+        }
+        if (!marked && std::isalnum(static_cast<unsigned char>(c))) {
+            out += '_';
+            marked = true;
+        }
+        out += c;
+    }
+    return out;
+}
 
 namespace {
 

@@ -127,6 +127,23 @@ struct MenuItemDesc {
 
 class Menu;
 
+// A top-level menu caption whose first letter or digit is its mnemonic
+// (Alt+letter opens the menu); other underscores of the caption stay literal.
+std::string MnemonicCaption(const std::string& caption);
+
+// Shows the busy (watch) cursor over the main form from construction until
+// the main loop runs again after destruction, and sends it to the screen at
+// once, since the work it covers keeps the main loop from running. Nested
+// scopes keep it until the outermost ends. Harmless without a display or a
+// main form.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // The main form: a top-level window holding the menu bar and a client area
 // laid out as [viewport panel | command panel (fixed width)].
 class MainForm : public Widget {
@@ -139,7 +156,8 @@ public:
     Panel& viewport_panel() { return *viewport_; }
     Panel& command_panel() { return *command_; }
 
-    // Adds a top-level menu; returns it for adding entries.
+    // Adds a top-level menu with its first letter as mnemonic; returns it for
+    // adding entries.
     Menu& AddMenu(const std::string& caption);
 
     void Maximize();

@@ -44,6 +44,7 @@ protected:
     void SetUp() override {
         kestrum::ui::SetServices(&services_);
         kestrum::ui::SetDialogs(&dialogs_);
+        ZTAppImageIO_DialogSetPictureW(nullptr);
         renderer_ = shared_renderer_;
         renderer_->view_mode = 3;
         renderer_->channels = 7;
@@ -463,6 +464,60 @@ TEST_F(ControllerTest, RefusedSaveThrowsAndStaysUnsaved) {
     dialogs_.save_names = {unwritable};
     EXPECT_ANY_THROW(controller_->CanCloseApp());
     EXPECT_NE(controller_->saved_count, renderer_->render_count);
+}
+
+TEST_F(ControllerTest, NamesNoFormatOwnsAreRefusedWithAMessage) {
+    // The save and the close question: a message box names the file and the
+    // reason, nothing is written and the map stays unsaved.
+    const fs::path dir = testing::TempDir();
+    for (const char* file : {"n6.tga", "n8.tif", "n7.tiff"}) {
+        const fs::path out = dir / file;
+        fs::remove(out);
+        dialogs_.messages.clear();
+        controller_->saved_count = renderer_->render_count + 1;
+        dialogs_.save_names = {out.string()};
+        controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+        dialogs_.answers = {kAnswerYes};
+        dialogs_.save_names = {out.string()};
+        EXPECT_EQ(controller_->CanCloseApp(), 0u) << file;
+        EXPECT_NE(controller_->saved_count, renderer_->render_count) << file;
+        EXPECT_FALSE(fs::exists(out)) << file;
+        const std::string expect = "cannot write " + out.string() + ": the name must end in .png, .jpg, .jpeg or .bmp";
+        EXPECT_EQ(dialogs_.messages, (std::vector<std::string>{expect, expect})) << file;
+    }
+}
+
+TEST_F(ControllerTest, SaveDialogStartsAtTheOpenedPicture) {
+    // Nothing opened yet: the working folder and no name.
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    ASSERT_EQ(dialogs_.save_requests.size(), 1u);
+    EXPECT_EQ(dialogs_.save_requests[0].initial_folder, "");
+    EXPECT_EQ(dialogs_.save_requests[0].initial_name, "");
+
+    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 4, 4, ZTAPP_TEXTURE2D_RGB_U8);
+    ASSERT_NE(t, nullptr);
+    const fs::path dir = fs::path(testing::TempDir()) / "kestrum pictures";
+    fs::create_directories(dir);
+    const fs::path pic = dir / "rock.wall.jpg";
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t, pic.wstring().c_str()), 0);
+    ZTAppTexture2D_Release(t);
+
+    // A refused picture leaves the start of the save dialog as it was.
+    dialogs_.open_names = {(dir / "missing.png").string()};
+    EXPECT_ANY_THROW(controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT));
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    EXPECT_EQ(dialogs_.save_requests.back().initial_name, "");
+
+    dialogs_.open_names = {pic.string()};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    EXPECT_EQ(dialogs_.save_requests.back().initial_folder, dir.string());
+    EXPECT_EQ(dialogs_.save_requests.back().initial_name, "rock.wall_normal");
+    fs::remove_all(dir);
+
+    controller_.reset();
+    delete shared_renderer_;
+    shared_renderer_ = new T_ZTD2NRenderer();
 }
 
 TEST_F(ControllerTest, OpenHeightLoadsThePicture) {

@@ -165,6 +165,49 @@ TEST(Dialogs, DefaultExtension) {
     for (const Case& c : cases) EXPECT_EQ(kestrum::ui::WithDefaultExtension(c.name, "bmp"), c.expect) << c.name;
 }
 
+TEST(Dialogs, SaveNamesFollowTheChosenFileType) {
+    kestrum::ui::FileDialogRequest save;
+    save.filter = ZTAPP_IMAGEIO_SAVE_FILTER;
+    save.default_ext = "bmp";
+    // Filters: 1 All, 2 BMP, 3 JPG, 4 PNG; 0 and 5 are no filter.
+    const char* const kExt[] = {"bmp", "bmp", "bmp", "jpg", "png", "bmp"};
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(kestrum::ui::SaveExtension(save, i), kExt[i]) << i;
+    kestrum::ui::FileDialogRequest odd;
+    odd.filter = "Any|*|Raw|*.r?w;*.raw";
+    odd.default_ext = "dat";
+    EXPECT_EQ(kestrum::ui::SaveExtension(odd, 1), "dat");
+    EXPECT_EQ(kestrum::ui::SaveExtension(odd, 2), "raw");
+
+    struct Case {
+        const char* name;
+        int index;
+        const char* expect;
+    } cases[] = {
+        {"n9", 4, "n9.png"},
+        {"n9", 1, "n9.bmp"},
+        {"rock_normal.bmp", 4, "rock_normal.png"},
+        {"rock_normal.png", 3, "rock_normal.jpg"},
+        {"rock_normal.JPEG", 3, "rock_normal.JPEG"},  // the picked type owns it
+        {"rock_normal.jpeg", 2, "rock_normal.bmp"},
+        {"rock_normal.png", 1, "rock_normal.png"},    // "All" owns every one
+        {"rock_normal.tga", 4, "rock_normal.tga"},    // not the list's: left as typed
+        {"v1.2/n", 4, "v1.2/n.png"},
+        {"", 4, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kestrum::ui::NameForFilter(c.name, save, c.index), c.expect) << c.name;
+}
+
+TEST(Menus, MnemonicOnTheFirstLetter) {
+    struct Case {
+        const char* caption;
+        const char* expect;
+    } cases[] = {
+        {"File", "_File"}, {"Viewport", "_Viewport"}, {"Help", "_Help"},
+        {"3D view", "_3D view"}, {"(x)_y", "(_x)__y"}, {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kestrum::ui::MnemonicCaption(c.caption), c.expect) << c.caption;
+}
+
 TEST(Dialogs, OnlyHttpsAddressesOpen) {
     struct Case {
         const char* url;
