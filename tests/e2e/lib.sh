@@ -78,6 +78,8 @@ KINDS = {
     "gold": lambda r, g, b: r >= 120 and g >= 80 and b + 60 <= r and b + 20 <= g,
     "grey": lambda r, g, b: max(r, g, b) - min(r, g, b) <= 6,
     "bluish": lambda r, g, b: b >= r + 40 and b >= g + 40,
+    "red": lambda r, g, b: r >= 170 and g <= 90 and b <= 90,        # the error sign
+    "blue": lambda r, g, b: b >= 150 and b >= r + 60 and g <= b,    # the question mark
     "panel": lambda r, g, b: abs(r - 120) <= 3 and abs(g - 120) <= 3 and abs(b - 120) <= 3,
     "notbg": lambda r, g, b: not (abs(r - 64) <= 3 and abs(g - 64) <= 3 and abs(b - 64) <= 3),
 }
