@@ -29,13 +29,14 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 # Every test again under AddressSanitizer + UBSan (Debug) in build-asan; the
-# desktop end-to-end run is left to `make test`, its timing waits are tuned
-# for optimised builds, and so is the package check (it ships optimised builds).
+# desktop end-to-end runs (e2e_desktop*) are left to `make test`, their timing
+# waits are tuned for optimised builds, and so is the package check (it ships
+# optimised builds).
 SAN_BUILD ?= build-asan
 sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DKESTRUM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2 -E '^e2e_(desktop|package)$$'
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2 -E '^e2e_(desktop.*|package)$$'
 
 # The whole tree compiled with clang in build-clang (nothing runs): keeps the
 # code portable beyond GCC. Unoptimised and without debug information, the

@@ -172,31 +172,6 @@ pass "right drag down magnifies and puts the cursor back"
 convert -size 256x256 xc:white \( -size 256x128 xc:black \) -gravity south -composite "$WORK/stripes.png"
 printf 'not a picture at all\n' >"$WORK/broken.png"
 
-open_picture() {  # open_picture PATH: Ctrl+O, type the path into the dialog
-    date +%T.%3N >>"$WORK/chooser_times"
-    focus_main
-    xdotool key ctrl+o
-    wait_until 15 visible_is '^Open$' 1 || fail "Ctrl+O opened no dialog"
-    local dlg
-    dlg=$(xdotool search --onlyvisible --name '^Open$' | head -1)
-    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-    # Give the chooser time to draw each state before typing into it.
-    local before
-    before=$(screen_stable)
-    xdotool key ctrl+l
-    wait_until 3 screen_differs "$before" || true
-    screen_stable >/dev/null
-    xdotool type --delay 10 "$1"
-    # Return may first close the location's completion popup: press again if needed.
-    for _ in 1 2 3; do
-        xdotool key Return
-        if wait_until 4 visible_is '^Open$' 0; then
-            date +%T.%3N >>"$WORK/chooser_times"
-            return 0
-        fi
-    done
-    fail "the open dialog did not accept $1"
-}
 
 open_picture "$WORK/stripes.png"
 focus_main
@@ -253,11 +228,7 @@ pass "closing asks the save question; Cancel keeps the program open"
 
 ask_close
 xdotool key alt+n
-wait_until 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "No did not close the program"
-STATUS=0
-wait "$APP_PID" || STATUS=$?
-APP_PID=""
-[ "$STATUS" -eq 0 ] || fail "the program exited with status $STATUS"
+expect_clean_exit "No"
 pass "No closes the program (exit status 0)"
 
 # ---- HiDPI: a window scale of 2 copies the picture 1:1 onto device pixels -------

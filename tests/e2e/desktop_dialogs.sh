@@ -97,27 +97,6 @@ wait_until 10 visible_is '^About Kestrum$' 0 || fail "Escape did not close the A
 pass "Alt+H opens the Help menu; Escape closes the About box"
 
 # ---- open dialog ----------------------------------------------------------------------
-# open_picture PATH: Ctrl+O, the path typed into the dialog; OPEN_GEOM keeps
-# the dialog's place (GX GY GW GH).
-open_picture() {
-    focus_main
-    xdotool key ctrl+o
-    wait_until 15 visible_is '^Open$' 1 || fail "Ctrl+O opened no dialog"
-    geom "$(window_of '^Open$')"
-    OPEN_GEOM="$GX $GY $GW $GH"
-    local before
-    before=$(screen_stable)
-    xdotool key ctrl+l
-    wait_until 3 screen_differs "$before" || true
-    screen_stable >/dev/null
-    xdotool type --delay 10 "$1"
-    screen_stable >/dev/null
-    for _ in 1 2 3; do  # Return may first close the location's completion popup
-        xdotool key Return
-        wait_until 4 visible_is '^Open$' 0 && return 0
-    done
-    fail "the open dialog did not accept $1"
-}
 
 # An unreadable picture: an error message box with the error sign.
 open_picture "$PICS/broken.png"
@@ -248,11 +227,7 @@ pass "the overwrite question is transient for Save As, modal, and stays on top o
 wait_until 60 busy_over || fail "still busy after saving"
 focus_main
 xdotool key alt+f Up Return
-wait_until 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "Alt+F, Exit did not close the saved program"
-STATUS=0
-wait "$APP_PID" || STATUS=$?
-APP_PID=""
-[ "$STATUS" -eq 0 ] || fail "the program exited with status $STATUS"
+expect_clean_exit "Alt+F, Exit (saved map)"
 pass "Alt+F opens the File menu; Exit closes a saved map without a question"
 
 if grep -E "runtime error:|AddressSanitizer" "$WORK/app.log" | head -5 | grep .; then

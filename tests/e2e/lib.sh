@@ -250,3 +250,43 @@ size_window() {
     wait_until 20 panel_drawn || fail "the settings panel was not drawn at x $X0 in a $1 x $2 window"
     VH=$(($2 - TOP))
 }
+
+# open_picture PATH: Ctrl+O, the path typed into the open dialog, Return.
+# OPEN_GEOM keeps the dialog's place on the screen ("X Y W H"); the times
+# the chooser was open are added to $WORK/chooser_times.
+open_picture() {
+    date +%T.%3N >>"$WORK/chooser_times"
+    focus_main
+    xdotool key ctrl+o
+    wait_until 15 visible_is '^Open$' 1 || fail "Ctrl+O opened no dialog"
+    local dlg
+    dlg=$(xdotool search --onlyvisible --name '^Open$' | head -1)
+    OPEN_GEOM=$(xwininfo -id "$dlg" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                                           /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    # Give the chooser time to draw each state before typing into it.
+    local before
+    before=$(screen_stable)
+    xdotool key ctrl+l
+    wait_until 3 screen_differs "$before" || true
+    screen_stable >/dev/null
+    xdotool type --delay 10 "$1"
+    # Return may first close the location's completion popup: press again if needed.
+    for _ in 1 2 3; do
+        xdotool key Return
+        if wait_until 4 visible_is '^Open$' 0; then
+            date +%T.%3N >>"$WORK/chooser_times"
+            return 0
+        fi
+    done
+    fail "the open dialog did not accept $1"
+}
+
+# expect_clean_exit WHAT: the program ends after WHAT, with exit status 0.
+expect_clean_exit() {
+    wait_until 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "$1 did not close the program"
+    local status=0
+    wait "$APP_PID" || status=$?
+    APP_PID=""
+    [ "$status" -eq 0 ] || fail "the program exited with status $status"
+}
