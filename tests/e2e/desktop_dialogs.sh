@@ -14,6 +14,8 @@ E2E_TOOLS="openbox xwininfo"
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$@"
 PROBE="$BUILD/tests/kestrum_cursor_probe"
 [ -x "$PROBE" ] || fail "$PROBE not built"
+# The program and the probe take the watch from the same cursor theme.
+export XCURSOR_THEME=Adwaita
 EXTRA_PIDS=()  # the window manager and the cursor probe
 trap 'for p in "${EXTRA_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
 
