@@ -242,8 +242,13 @@ std::string strip_prefixes(const std::string& in, std::vector<std::pair<int, int
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps a little of its configuration unreachable until FcFini,
-// which cannot run while cairo still caches faces: not our leak to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// which cannot run while cairo still caches faces; OpenSSL's per-thread state
+// of an update check still waiting on the network when the process ends is
+// never handed back. Neither is our leak to report. (The one suppression list
+// of every program that links the drawing layer.)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libcrypto.so\n";
+}
 #endif
 
 void KDraw__ResolveFont(_KDRAW_OBJECT* o) {
