@@ -4,14 +4,7 @@
 # viewport preview picture.
 # Usage: cli.sh BUILD_DIR SOURCE_DIR
 set -u
-BUILD=$(cd "$1" && pwd)
-CLI="$BUILD/kestrum-cli"
-T=$(mktemp -d)
-trap 'rm -rf "$T"' EXIT
-FAILS=0
-
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
-pass() { echo "ok: $*"; }
+. "$(dirname "$0")/cli_common.bash" "$1"
 
 # "r g b" of pixel (x, y) of a picture file, top row first.
 pix() { convert "$1" -crop "1x1+$2+$3" -depth 8 rgb:- | od -An -tu1 | tr -s ' ' | sed 's/^ //; s/ $//'; }
@@ -31,16 +24,6 @@ expect_pix() {  # file x y "r g b" tolerance what
   local got
   got=$(pix "$1" "$2" "$3")
   if near "$got" "$4" "$5"; then pass "$6 ($got)"; else fail "$6: pixel ($2, $3) is '$got', expected '$4' +-$5"; fi
-}
-# run STATUS what -- args...: runs the converter, checks its exit status.
-run() {
-  local want=$1 what=$2
-  shift 3
-  "$CLI" "$@" >"$T/stdout" 2>"$T/stderr"
-  local got=$?
-  if [ "$got" -eq "$want" ]; then pass "$what (exit $got)"; else
-    fail "$what: exit $got, expected $want; stderr: $(cat "$T/stderr")"
-  fi
 }
 expect_stderr() {  # pattern what
   if grep -q -- "$1" "$T/stderr"; then pass "$2"; else fail "$2: stderr '$(cat "$T/stderr")' lacks '$1'"; fi
