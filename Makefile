@@ -66,11 +66,12 @@ uninstall: build
 # (KESTRUM_NO_SIMD): the AVX2 file's target pragma is GCC's.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# FUZZ_TARGETS (default: every target) names the ones to run, e.g. "png tiff".
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKESTRUM_FUZZ=ON -DKESTRUM_NO_SIMD=ON -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DKESTRUM_BUILD_BENCH=OFF -DKESTRUM_BUILD_GUI=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/run-fuzzers $(FUZZ_BUILD)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tools/run-fuzzers $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 # The threaded parts once under ThreadSanitizer in build-tsan: the update
 # check's worker and its downloads, the thread handle, the per-pixel workers

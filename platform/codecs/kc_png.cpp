@@ -189,10 +189,30 @@ void RunPngWrite(const std::string& path, PngWriteJob& job) {
   if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
 }
 
+// Walks the chunks before the image data: one whose declared length is more
+// than the rest of the file holds is refused here, before libpng allocates a
+// buffer of that length for it. Leaves the file at its start.
+void CheckChunkLengths(const std::string& path, const InFile& in) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  unsigned char head[8];
+  FILE* f = in.get();
+  uint64_t pos = 8;
+  if (std::fread(head, 1, 8, f) == 8 && std::memcmp(head, kSignature, 8) == 0) {
+    while (pos + 8 <= in.size() && std::fseek(f, long(pos), SEEK_SET) == 0 && std::fread(head, 1, 8, f) == 8) {
+      const uint64_t length = uint64_t(head[0]) << 24 | uint64_t(head[1]) << 16 | uint64_t(head[2]) << 8 | head[3];
+      if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) break;
+      if (length > in.size() - pos - 8) FailRead(path, "truncated data");
+      pos += 12 + length;
+    }
+  }
+  std::rewind(f);
+}
+
 }  // namespace
 
 void ReadPng(const std::string& path, PictureSink& sink) {
   InFile in(path);
+  CheckChunkLengths(path, in);
   PngReader reader(path, in);
   PngReadJob& job = reader.job();
   reader.Check(PngReadHeader(&job));
