@@ -1,7 +1,5 @@
 #include "app/Unit1.h"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <cfenv>
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -126,7 +124,7 @@ void TFormMain::BuildMenu() {
         s.checkable = true;
         return s;
     };
-    auto ctrl = [&](const char* caption, int id, unsigned key) {
+    auto ctrl = [&](const char* caption, int id, char32_t key) {
         MenuItemDesc s = item(caption, id);
         s.accel_key = key;
         s.accel_ctrl = true;
@@ -134,9 +132,9 @@ void TFormMain::BuildMenu() {
     };
 
     kestrum::ui::Menu& file = form->AddMenu("File");
-    file.AddItem(ctrl("Open Height ...", ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT, GDK_KEY_o));
+    file.AddItem(ctrl("Open Height ...", ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT, U'o'));
     file.AddItem(item("-", 0));
-    file.AddItem(ctrl("Save As Normal ...", ZTD2N_UI_MENU_ITEM_SAVE_NORMAL, GDK_KEY_s));
+    file.AddItem(ctrl("Save As Normal ...", ZTD2N_UI_MENU_ITEM_SAVE_NORMAL, U's'));
     file.AddItem(item("Save As Material ...", ZTD2N_UI_MENU_ITEM_SAVE_MATERIAL, "", false));
     file.AddItem(item("-", 0));
     file.AddItem(item("Exit", TFORMMAIN_MENU_EXIT));

@@ -1,10 +1,12 @@
 #include "app/Unit_About.h"
 
-#include <pango/pangocairo.h>
-
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "core/kestrum_version.h"
+#include "core/zt_text.h"
+#include "platform/draw/kdraw.h"
 #include "platform/ui/ui_dialogs.h"
 #include "platform/ui/ui_form.h"
 
@@ -25,18 +27,23 @@ namespace {
 constexpr int kWidth = 684, kHeight = 391;
 constexpr int kStripHeight = 50;   // bottom strip with the link and the button
 constexpr int kColumnWidth = 200;  // left column with the logo
+constexpr int kLogoSize = 150;
+constexpr uint32_t kBackground = 0x353535;  // colours are 0x00BBGGRR values
 const char kIndent[] = "        ";
 
-// Colours are 0x00BBGGRR values.
-void SetColor(cairo_t* cr, uint32_t c) {
-    cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-}
+// The face in logical pixels, drawn on a DC of `scale` device pixels per
+// logical one.
+struct Painter {
+    KDRAW_HDC dc;
+    int scale;
 
-void FillBox(cairo_t* cr, double x, double y, double w, double h, uint32_t c) {
-    SetColor(cr, c);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
-}
+    void FillBox(int x, int y, int w, int h, uint32_t color) const {
+        const _KDRAW_RECT r{x * scale, y * scale, (x + w) * scale, (y + h) * scale};
+        KDRAW_HBRUSH brush = KDraw_CreateSolidBrush(color);
+        KDraw_FillRect(dc, &r, brush);
+        KDraw_DeleteObject(brush);
+    }
+};
 
 struct TextStyle {
     int em_px = 13;
@@ -44,83 +51,101 @@ struct TextStyle {
     bool bold = false, italic = false, underline = false;
 };
 
-// Text with its top-left corner at (x, y); centred in `width` when width > 0.
-// Returns the text's width.
-int DrawText(cairo_t* cr, double x, double y, const std::string& text, const TextStyle& st, int width = 0) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* fd = pango_font_description_from_string("Segoe UI, Liberation Sans, DejaVu Sans");
-    pango_font_description_set_absolute_size(fd, st.em_px * PANGO_SCALE);
-    if (st.bold) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
-    if (st.italic) pango_font_description_set_style(fd, PANGO_STYLE_ITALIC);
-    pango_layout_set_font_description(layout, fd);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    if (st.underline) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
+// Text with the top-left corner of its cell at (x, y), lines broken at '\n';
+// centred in `width` when width > 0 (a half pixel rounds right).
+void DrawText(const Painter& p, int x, int y, const std::string& text, const TextStyle& st, int width = 0) {
+    _KDRAW_LOGFONT lf{};
+    lf.height = -st.em_px * p.scale;
+    lf.weight = st.bold ? KDRAW_FW_BOLD : KDRAW_FW_NORMAL;
+    lf.italic = st.italic;
+    lf.underline = st.underline;
+    std::wcsncpy(lf.face_name, L"Liberation Sans", KDRAW_LF_FACESIZE - 1);
+    KDRAW_HFONT font = KDraw_CreateFont(&lf);
+    KDRAW_HGDIOBJ old = KDraw_SelectObject(p.dc, font);
+    KDraw_SetBkMode(p.dc, KDRAW_TRANSPARENT);
+    KDraw_SetTextColor(p.dc, st.color);
+    const std::wstring wide = ZT_Utf8ToWide(text);
+    const int n = int(wide.size());
+    const uint32_t format = KDRAW_DT_LEFT | KDRAW_DT_NOPREFIX | KDRAW_DT_NOCLIP;
+    _KDRAW_RECT r{x * p.scale, y * p.scale, x * p.scale, y * p.scale};
+    if (width > 0) {
+        _KDRAW_RECT box = r;
+        KDraw_DrawTextEx(p.dc, wide.c_str(), n, &box, format | KDRAW_DT_CALCRECT, nullptr);
+        r.left += (width * p.scale - (box.right - box.left) + 1) / 2;
+        r.right = r.left;
     }
-    int tw = 0, th = 0;
-    pango_layout_get_pixel_size(layout, &tw, &th);
-    SetColor(cr, st.color);
-    cairo_move_to(cr, width > 0 ? x + (width - tw) / 2.0 : x, y);
-    pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(fd);
-    g_object_unref(layout);
-    return tw;
+    KDraw_DrawTextEx(p.dc, wide.c_str(), n, &r, format, nullptr);
+    KDraw_SelectObject(p.dc, old);
+    KDraw_DeleteObject(font);
 }
 
 // The logo: a lit hemisphere coloured as a normal map (colour = normal x 0.5
-// + 0.5), the program's own subject, on a dark rounded tile.
-cairo_surface_t* MakeLogo(int size) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
+// + 0.5), the program's own subject, with a soft rim, laid over the face's
+// background (8-bit "over" with rounded products, as a compositor does it).
+KDRAW_HPIXMAP MakeLogo(int size) {
+    KDRAW_HPIXMAP pm = KDraw_CreatePixmap(uint32_t(size), uint32_t(size));
+    if (!pm) return nullptr;
+    uint32_t* bits = KDraw_PixmapBits(pm);
     const double r = size * 0.42, c = size / 2.0;
+    const auto mul = [](uint32_t a, uint32_t b) {
+        const uint32_t t = a * b + 0x80;
+        return ((t >> 8) + t) >> 8;
+    };
+    const uint32_t bg = KDraw_ColorToPixel(kBackground);
     for (int y = 0; y < size; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        uint32_t* row = bits + size_t(y) * size_t(size);
         for (int x = 0; x < size; ++x) {
             const double nx = (x + 0.5 - c) / r, ny = (c - (y + 0.5)) / r;
             const double d = nx * nx + ny * ny;
             if (d >= 1.0) {
-                row[x] = 0;
+                row[x] = bg;
                 continue;
             }
             const double nz = std::sqrt(1.0 - d);
             const double edge = std::min(1.0, (1.0 - std::sqrt(d)) * r);  // soft rim
-            const auto ch = [&](double v) { return uint32_t((v * 0.5 + 0.5) * 255.0 * edge + 0.5); };
             const uint32_t a = uint32_t(255.0 * edge + 0.5);
-            row[x] = (a << 24) | (ch(nx) << 16) | (ch(ny) << 8) | ch(nz);
+            // Premultiplied channels (B, G, R from low byte up) over the background.
+            const double n3[3] = {nz, ny, nx};
+            uint32_t px = 0;
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t src = uint32_t((n3[k] * 0.5 + 0.5) * 255.0 * edge + 0.5);
+                const uint32_t under = (bg >> (8 * k)) & 0xFF;
+                px |= std::min(255u, src + mul(under, 255 - a)) << (8 * k);
+            }
+            row[x] = px;
         }
     }
-    cairo_surface_mark_dirty(s);
-    return s;
+    return pm;
 }
 
-void PaintAbout(const TForm_About& f, cairo_t* cr) {
-    FillBox(cr, 0, 0, kWidth, kHeight, 0x353535);
+void PaintAbout(const TForm_About& f, const Painter& p) {
+    p.FillBox(0, 0, kWidth, kHeight, kBackground);
     // Bottom strip.
-    FillBox(cr, 0, kHeight - kStripHeight, kWidth, kStripHeight, 0x5F5F5F);
+    p.FillBox(0, kHeight - kStripHeight, kWidth, kStripHeight, 0x5F5F5F);
     TextStyle link;
     link.em_px = 15;
     link.color = 0xFBB87B;
     link.italic = link.underline = true;
-    DrawText(cr, 17, kHeight - kStripHeight + 15, f.Label10, link);
+    DrawText(p, 17, kHeight - kStripHeight + 15, f.Label10, link);
 
     // Left column: logo, name and version, divider.
-    static cairo_surface_t* logo = MakeLogo(150);
-    cairo_set_source_surface(cr, logo, 22, 30);
-    cairo_paint(cr);
+    if (KDRAW_HPIXMAP logo = MakeLogo(kLogoSize * p.scale)) {
+        KDRAW_HDC src = KDraw_CreateMemoryDC();
+        KDraw_SelectPixmap(src, logo);
+        KDraw_BitBlt(p.dc, 22 * p.scale, 30 * p.scale, kLogoSize * p.scale, kLogoSize * p.scale, src, 0, 0,
+                     KDRAW_SRCCOPY);
+        KDraw_DeleteDC(src);
+        KDraw_DeletePixmap(logo);
+    }
     TextStyle name;
-    DrawText(cr, 22, 203, f.Label_NameVersion, name, 150);
-    FillBox(cr, kColumnWidth - 1, 0, 1, kHeight - kStripHeight, 0xB0B0B0);
+    DrawText(p, 22, 203, f.Label_NameVersion, name, kLogoSize);
+    p.FillBox(kColumnWidth - 1, 0, 1, kHeight - kStripHeight, 0xB0B0B0);
 
     // Right column: four strips.
-    const double x0 = kColumnWidth;
+    const int x0 = kColumnWidth;
     TextStyle big;
     big.em_px = 16;
-    DrawText(cr, x0 + 19, 20, f.Label4, big);
+    DrawText(p, x0 + 19, 20, f.Label4, big);
     TextStyle heading;
     heading.em_px = 16;
     heading.color = 0xFFFFFF;
@@ -129,7 +154,7 @@ void PaintAbout(const TForm_About& f, cairo_t* cr) {
     rule.color = 0x666666;
     TextStyle body;
     struct Strip {
-        double top;
+        int top;
         const char* heading;
         int underscores;
         const std::string* text;
@@ -137,9 +162,9 @@ void PaintAbout(const TForm_About& f, cairo_t* cr) {
     const Strip strips[] = {{96, "Created by", 52, &f.Label7}, {171, "Usage", 57, &f.Label9},
                             {246, "Email", 57, &f.Label5}};
     for (const Strip& s : strips) {
-        DrawText(cr, x0 + 19, s.top + 6, s.heading, heading);
-        DrawText(cr, x0 + 19, s.top + 14, std::string(size_t(s.underscores), '_'), rule);
-        DrawText(cr, x0 + 19, s.top + 38, *s.text, body);
+        DrawText(p, x0 + 19, s.top + 6, s.heading, heading);
+        DrawText(p, x0 + 19, s.top + 14, std::string(size_t(s.underscores), '_'), rule);
+        DrawText(p, x0 + 19, s.top + 38, *s.text, body);
     }
 }
 
@@ -168,7 +193,7 @@ void TForm_About::Button1Click() {
 
 void TForm_About::Build() {
     form_ = std::make_unique<kestrum::ui::ModalForm>(Caption, kWidth, kHeight);
-    form_->on_paint = [this](cairo_t* cr, int, int) { PaintAbout(*this, cr); };
+    form_->on_paint = [this](KDRAW_HDC dc, int, int, int scale) { PaintAbout(*this, Painter{dc, scale}); };
     form_->AddButton("Ok", 577, kHeight - kStripHeight + 10, 90, 31, [this] { Button1Click(); });
     form_->AddLinkArea(17, kHeight - kStripHeight + 12, 300, 24, [this] { Label1Click(); });
 }

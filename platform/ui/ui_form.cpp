@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/ui_internal.h"
@@ -16,10 +17,46 @@ struct ModalForm::Impl {
     int w = 0, h = 0;
     GMainLoop* loop = nullptr;
     std::vector<std::unique_ptr<std::function<void()>>> clicks;
+    KDRAW_HPIXMAP face = nullptr;  // device pixels, what the form shows
+    KDRAW_HDC face_dc = nullptr;   // a memory DC with face selected
 
-    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    ~Impl() { DropFace(); }
+
+    void DropFace() {
+        if (face_dc) KDraw_DeleteDC(face_dc);
+        if (face) KDraw_DeletePixmap(face);
+        face_dc = nullptr;
+        face = nullptr;
+    }
+
+    // Keeps the face at the client size in device pixels; a new one starts black.
+    bool FitFace(int width, int height) {
+        if (face && int(KDraw_PixmapWidth(face)) == width && int(KDraw_PixmapHeight(face)) == height) return true;
+        DropFace();
+        face = KDraw_CreatePixmap(uint32_t(width), uint32_t(height));
+        if (!face || !KDraw_PixmapSurface(face)) {
+            DropFace();
+            return false;
+        }
+        face_dc = KDraw_CreateMemoryDC();
+        KDraw_SelectPixmap(face_dc, face);
+        KDraw_BitBlt(face_dc, 0, 0, width, height, nullptr, 0, 0, KDRAW_BLACKNESS);
+        return true;
+    }
+
+    static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
         Impl* d = static_cast<Impl*>(data);
-        if (d->self->on_paint) GuardEvent([&] { d->self->on_paint(cr, d->w, d->h); });
+        if (!d->self->on_paint) return FALSE;
+        const int s = std::max(1, gtk_widget_get_scale_factor(widget));
+        if (!d->FitFace(d->w * s, d->h * s)) return FALSE;
+        GuardEvent([&] { d->self->on_paint(d->face_dc, d->w * s, d->h * s, s); });
+        cairo_save(cr);
+        cairo_scale(cr, 1.0 / s, 1.0 / s);
+        cairo_set_source_surface(cr, KDraw_PixmapSurface(d->face), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
         return FALSE;  // the children draw on top
     }
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {

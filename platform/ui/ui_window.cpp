@@ -534,7 +534,7 @@ void Menu::AddItem(const MenuItemDesc& item_desc) {
                               : gtk_menu_item_new_with_label(item_desc.caption.c_str());
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
         if (item_desc.accel_key) {
-            gtk_widget_add_accelerator(item, "activate", form_->accel, item_desc.accel_key,
+            gtk_widget_add_accelerator(item, "activate", form_->accel, gdk_unicode_to_keyval(item_desc.accel_key),
                                        item_desc.accel_ctrl ? GDK_CONTROL_MASK : GdkModifierType(0),
                                        GTK_ACCEL_VISIBLE);
         } else if (!item_desc.shortcut.empty() && GTK_IS_ACCEL_LABEL(label)) {

@@ -118,7 +118,7 @@ private:
 struct MenuItemDesc {
     std::string caption;           // "-" makes a separator
     std::string shortcut;          // shown only, e.g. "H"; empty for none
-    unsigned accel_key = 0;        // real accelerator key (GDK keyval), 0 for none
+    char32_t accel_key = 0;        // real accelerator key: its character, e.g. U'o'; 0 for none
     bool accel_ctrl = false;
     bool visible = true;
     bool checkable = false;        // shows a check mark when SetChecked(true)
