@@ -62,64 +62,12 @@ void FloatRowToBgrxAvx2(const float*, uint8_t*, uint32_t) {}
 #pragma GCC target("avx2")
 #endif
 
+#include "core/zt_simd_avx2.h"
+
 namespace zt_detail {
 namespace {
 
-using V = __m256;
-using VI = __m256i;
-
-inline V Set1(float f) { return _mm256_set1_ps(f); }
-inline V Add(V a, V b) { return _mm256_add_ps(a, b); }
-inline V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
-inline V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-inline V Div(V a, V b) { return _mm256_div_ps(a, b); }
-inline V Floor(V a) { return _mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-inline V Neg(V a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
-
-// The bilinear taps of one axis for eight coordinates (as EdgeAxis).
-struct AxisTap8 {
-  VI i0, i1;
-  V s;
-  int32_t run;  // i0 of lane 0 when the lanes read eight neighbours in a row (i1 = i0 + 1), else -1
-};
-
-template <bool kClamp>
-inline AxisTap8 Axis8(V c, uint32_t n) {
-  V p;
-  if constexpr (kClamp) {  // as BilinearAxisClamp: p held within [-1, n + 1]
-    p = _mm256_max_ps(Mul(c, Set1(static_cast<float>(n))), Set1(-1.0f));
-    p = _mm256_min_ps(p, Set1(static_cast<float>(n) + 1.0f));
-  } else {
-    p = Mul(Sub(c, Floor(c)), Set1(static_cast<float>(n)));
-  }
-  const V fl = Floor(Sub(p, Set1(0.5f)));
-  // A NaN coordinate reads pixel 0 with the weight p - 0 - 0.5.
-  const V ordered = _mm256_cmp_ps(fl, fl, _CMP_ORD_Q);
-  const V fi = _mm256_and_ps(fl, ordered);
-  const VI i = _mm256_and_si256(_mm256_cvttps_epi32(fl), _mm256_castps_si256(ordered));
-  AxisTap8 t;
-  t.s = Sub(Sub(p, fi), Set1(0.5f));
-  const VI one = _mm256_set1_epi32(1);
-  VI next;
-  if constexpr (kClamp) {
-    const VI zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(static_cast<int32_t>(n) - 1);
-    t.i0 = _mm256_min_epi32(_mm256_max_epi32(i, zero), last);
-    t.i1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(i, one), zero), last);
-    next = _mm256_add_epi32(t.i0, one);
-  } else {
-    // p lies in [0, n], so the index lies in [-1, n - 1]: -1 wraps to n - 1.
-    const VI vn = _mm256_set1_epi32(static_cast<int32_t>(n));
-    const VI neg = _mm256_cmpgt_epi32(_mm256_setzero_si256(), i);
-    t.i0 = _mm256_add_epi32(i, _mm256_and_si256(neg, vn));
-    next = _mm256_add_epi32(t.i0, one);
-    t.i1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(next, vn), next);
-  }
-  const int32_t first = _mm256_cvtsi256_si32(t.i0);
-  const VI run = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const VI same = _mm256_and_si256(_mm256_cmpeq_epi32(run, t.i0), _mm256_cmpeq_epi32(next, t.i1));
-  t.run = _mm256_movemask_epi8(same) == -1 ? first : -1;
-  return t;
-}
+using namespace zt_avx2;
 
 // Bilinear grey samples of eight columns between two rows (as GryAt).
 inline V Gry8(const float* r0, const float* r1, const AxisTap8& tx, float ty_s) {
@@ -135,9 +83,7 @@ inline V Gry8(const float* r0, const float* r1, const AxisTap8& tx, float ty_s) 
     c2 = _mm256_i32gather_ps(r1, tx.i0, 4);
     c3 = _mm256_i32gather_ps(r1, tx.i1, 4);
   }
-  const V top = Add(c0, Mul(Sub(c1, c0), tx.s));
-  const V bottom = Add(c2, Mul(Sub(c3, c2), tx.s));
-  return Add(top, Mul(Sub(bottom, top), Set1(ty_s)));
+  return zt_avx2::Lerp2x2(c0, c1, c2, c3, tx.s, Set1(ty_s));
 }
 
 struct Vec8 {
@@ -254,18 +200,10 @@ void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, ui
 }
 
 void FloatRowToBgrxAvx2(const float* rgb, uint8_t* bgrx, uint32_t blocks) {
-  const V scale = Set1(255.99998474121094f), one = Set1(1.0f), zero = _mm256_setzero_ps();
-  const VI full = _mm256_set1_epi32(255);
   for (uint32_t blk = 0; blk < blocks; ++blk, rgb += 24, bgrx += 32) {
     alignas(32) int32_t b[24];
-    for (int j = 0; j < 3; ++j) {
-      const V v = _mm256_loadu_ps(rgb + j * 8);
-      const VI t = _mm256_cvttps_epi32(Mul(v, scale));
-      const VI in_range = _mm256_castps_si256(_mm256_cmp_ps(v, zero, _CMP_GE_OQ));  // false for NaN
-      const VI above = _mm256_castps_si256(_mm256_cmp_ps(v, one, _CMP_GT_OQ));
-      const VI c = _mm256_blendv_epi8(_mm256_and_si256(t, in_range), full, above);
-      _mm256_store_si256(reinterpret_cast<VI*>(b + j * 8), c);
-    }
+    for (int j = 0; j < 3; ++j)
+      _mm256_store_si256(reinterpret_cast<VI*>(b + j * 8), ToByte8(_mm256_loadu_ps(rgb + j * 8)));
     for (int x = 0; x < 8; ++x) {
       bgrx[x * 4 + 0] = static_cast<uint8_t>(b[x * 3 + 2]);
       bgrx[x * 4 + 1] = static_cast<uint8_t>(b[x * 3 + 1]);

@@ -14,11 +14,17 @@
 #include "core/zt_texture.h"
 #include "math/fm3d.h"
 #include "platform/draw/kdraw.h"
+#include "renderer/zt_d2n_preview_detail.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "viewport/vp2d3.h"
 #include "viewport/wgdi_bitmap.h"
 
 namespace {
+
+using zt_preview::Frame;
+using zt_preview::Kept;
+using zt_preview::kChunk;
+using zt_preview::Located;
 
 enum : uint32_t { kViewHeight = 0, kViewNormal = 1, kViewMaterial = 2, kViewAll = 3 };
 
@@ -42,56 +48,7 @@ int32_t ViewportWidth(const _VP2D3_VIEWPORT_F64* camera) {
 // Width of a third for the pixel work: (W + 2) div 3, at least 1.
 uint32_t ThirdWidth(int32_t w) { return w + 2 < 3 ? 1u : static_cast<uint32_t>((w + 2) / 3); }
 
-// Half-Lambert gold with a white highlight for an encoded normal colour.
-struct MaterialShader {
-  _FM3DVEC3_F32 light;
-  bool green_down = false;  // the map's green points down: the surface's Y is 1 - g
-
-  MaterialShader() {
-    const _FM3DVEC3_F32 towards{1.0f, 1.0f, 1.0f};
-    FM3DVec3Normalize_f32(&light, &towards);
-  }
-
-  ZT_KERNEL void Shade(float* rgb) const {
-    const float g = green_down ? 1.0f - rgb[1] : rgb[1];
-    const _FM3DVEC3_F32 n{2.0f * rgb[0] - 1.0f, 2.0f * g - 1.0f, 2.0f * rgb[2] - 1.0f};
-    const float d = FM3DVec3Dot_f32(&n, &light) * 0.5f + 0.5f;
-    _FM3DVEC3_F32 r;
-    FM3DVec3Reflect_f32(&r, &light, &n, 0);
-    const float e = (r.z < 0.0f ? r.z : 0.0f) + 1.0f;
-    float s = 1.0f - e * e;
-    s = s * s;
-    s = s * s;
-    s = s * s;
-    s = s * s;
-    _FM3DVEC3_F32 c{d, d, d};
-    FM3DVec3ScaleXYZ_f32(&c, &c, 1.0f, 0.8f, 0.0f);
-    const _FM3DVEC3_F32 white{1.0f, 1.0f, 1.0f};
-    FM3DVec3Lerp_f32(&c, &c, &white, s);
-    rgb[0] = c.x;
-    rgb[1] = c.y;
-    rgb[2] = c.z;
-  }
-};
-
 using SampleFn = float* (*)(const _ZTAPP_TEXTURE2D*, float*, float, float);
-
-// Everything a worker reads, gathered once per range.
-struct Frame {
-  _FM3DMATRIX3X3_F64 to_object;  // the camera's pixel-to-object matrix
-  bool affine;                   // see IsMonotoneAlongRows
-  const _ZTAPP_TEXTURE2D* height;
-  const _ZTAPP_TEXTURE2D* normal;
-  uint32_t bilinear;
-  uint32_t w3;
-  uint32_t mode;
-  uint32_t channels;
-  uint32_t mono;
-  uint32_t background;
-  float inside_limit;  // 1.5 with tiling, else 0.5
-  float kept;          // number of kept channels
-  MaterialShader material;
-};
 
 // Samplers of the formats the renderer keeps (heights GRY_F32, normals
 // RGB_F32), inlined from the texture module's kernels; any other texture goes
@@ -149,18 +106,9 @@ ZT_KERNEL uint32_t ToPixel(const Frame& f, float* c) {
                          0);
 }
 
-// Pixels are worked in chunks of one row: first located (camera transform and
-// inside test), then shaded by one sampler per pass.
-constexpr uint32_t kChunk = 128;
-
-struct Located {
-  float u[kChunk];
-  float v[kChunk];
-  uint8_t inside[kChunk];
-};
-
 // Locates n pixels of row sy whose camera x runs sx, sx + 1, ...
 void Locate(const Frame& f, uint32_t sx, uint32_t n, double sy, Located& loc) {
+  if (f.vector) return zt_preview::LocateAvx2(f, sx, n, sy, loc);
   const _FM3DMATRIX3X3_F64 to_object = f.to_object;  // kept in registers
   const double limit = f.inside_limit;
   for (uint32_t i = 0; i < n; ++i) {
@@ -228,32 +176,36 @@ void FillBackground(const Frame& f, uint32_t* out, uint32_t begin, uint32_t end)
 // material; when keep is given the raw samples are also stored there.
 template <bool kMaterial, class Sampler>
 void ShadeLocated(const Frame& f, const Sampler& sample, const Located& loc, uint32_t n, uint32_t* out,
-                  float* keep) {
+                  Kept* keep) {
   for (uint32_t i = 0; i < n; ++i) {
     if (!loc.inside[i]) {
       out[i] = f.background;
+      if (keep) keep->r[i] = keep->g[i] = keep->b[i] = 0.0f;  // defined for the vector material pass
       continue;
     }
     float c[3];
     sample(loc.u[i], loc.v[i], c);
     if (keep) {
-      keep[3 * i] = c[0];
-      keep[3 * i + 1] = c[1];
-      keep[3 * i + 2] = c[2];
+      keep->r[i] = c[0];
+      keep->g[i] = c[1];
+      keep->b[i] = c[2];
     }
     if constexpr (kMaterial) f.material.Shade(c);
     out[i] = ToPixel(f, c);
   }
 }
 
-// Material from normal samples kept by an earlier pass.
-void ShadeKeptAsMaterial(const Frame& f, const uint8_t* inside, const float* kept, uint32_t n, uint32_t* out) {
+// Material from normal samples kept by an earlier pass, from index from on.
+void ShadeKeptAsMaterial(const Frame& f, const Located& loc, const Kept& kept, uint32_t from, uint32_t n,
+                         uint32_t* out) {
+  if (f.vector) return zt_preview::ShadeKeptAsMaterialAvx2(f, loc, kept, from, n, out);
   for (uint32_t i = 0; i < n; ++i) {
-    if (!inside[i]) {
+    const uint32_t k = from + i;
+    if (!loc.inside[k]) {
       out[i] = f.background;
       continue;
     }
-    float c[3] = {kept[3 * i], kept[3 * i + 1], kept[3 * i + 2]};
+    float c[3] = {kept.r[k], kept.g[k], kept.b[k]};
     f.material.Shade(c);
     out[i] = ToPixel(f, c);
   }
@@ -261,8 +213,10 @@ void ShadeKeptAsMaterial(const Frame& f, const uint8_t* inside, const float* kep
 
 template <bool kMaterial>
 void ShadeWith(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, uint32_t n, uint32_t* out,
-               float* keep) {
-  if (t && t->format == ZTAPP_TEXTURE2D_GRY_F32) {
+               Kept* keep) {
+  if (f.vector && zt_preview::VectorSamples(t)) {
+    zt_preview::ShadeAvx2(f, t, kMaterial, loc, n, out, keep);
+  } else if (t && t->format == ZTAPP_TEXTURE2D_GRY_F32) {
     const float* px = reinterpret_cast<const float*>(t->pixels);
     if (f.bilinear) ShadeLocated<kMaterial>(f, BilinearGrey{t}, loc, n, out, keep);
     else ShadeLocated<kMaterial>(f, NearestGrey{t, px}, loc, n, out, keep);
@@ -316,11 +270,12 @@ void ShadeSegment(const Frame& f, uint32_t* out, uint32_t x, uint32_t stop, doub
 }
 
 // True when the height and the normal map are sampled at the same taps: both
-// in the renderer's formats and of the same size.
+// in the renderer's formats and of the same size (and, for the vector
+// kernels, within their index range).
 bool SharesTaps(const Frame& f) {
   return f.height && f.normal && f.height->format == ZTAPP_TEXTURE2D_GRY_F32 &&
          f.normal->format == ZTAPP_TEXTURE2D_RGB_F32 && f.height->width == f.normal->width &&
-         f.height->height == f.normal->height;
+         f.height->height == f.normal->height && (!f.vector || zt_preview::VectorSamples(f.normal));
 }
 
 // Height and normal pixels of the same located columns, each sample position
@@ -328,7 +283,7 @@ bool SharesTaps(const Frame& f) {
 // normal samples are kept for the material.
 template <bool kBilinear>
 void ShadeHeightAndNormal(const Frame& f, const Located& loc, uint32_t n, uint32_t* out_height,
-                          uint32_t* out_normal, float* kept) {
+                          uint32_t* out_normal, Kept& kept) {
   const _ZTAPP_TEXTURE2D* ht = f.height;
   const _ZTAPP_TEXTURE2D* nt = f.normal;
   const float* hp = reinterpret_cast<const float*>(ht->pixels);
@@ -354,9 +309,9 @@ void ShadeHeightAndNormal(const Frame& f, const Located& loc, uint32_t n, uint32
     }
     float g[3] = {h, h, h};
     out_height[i] = ToPixel(f, g);
-    kept[3 * i] = c[0];
-    kept[3 * i + 1] = c[1];
-    kept[3 * i + 2] = c[2];
+    kept.r[i] = c[0];
+    kept.g[i] = c[1];
+    kept.b[i] = c[2];
     out_normal[i] = ToPixel(f, c);
   }
 }
@@ -375,24 +330,25 @@ void ShadeFullRowAll(const Frame& f, uint32_t* out, uint32_t cols, double sy) {
     return start >= cols ? 0u : std::min(n, cols - start);
   };
   Located loc;
-  float kept[3 * kChunk];
+  Kept kept;
   const bool shared = SharesTaps(f);
   for (uint32_t fold = r.begin; fold < r.end; fold += kChunk) {
     const uint32_t n = std::min(kChunk, r.end - fold);
     Locate(f, w3 + fold, n, sy, loc);
     const uint32_t nn = count(w3 + fold, n);
     if (shared && nn == n) {
-      if (f.bilinear) ShadeHeightAndNormal<true>(f, loc, n, out + fold, out + w3 + fold, kept);
+      if (f.vector) zt_preview::ShadeHeightAndNormalAvx2(f, loc, n, out + fold, out + w3 + fold, kept);
+      else if (f.bilinear) ShadeHeightAndNormal<true>(f, loc, n, out + fold, out + w3 + fold, kept);
       else ShadeHeightAndNormal<false>(f, loc, n, out + fold, out + w3 + fold, kept);
     } else {
       ShadeWith<false>(f, f.height, loc, count(fold, n), out + fold, nullptr);
-      ShadeWith<false>(f, f.normal, loc, nn, out + w3 + fold, kept);
+      ShadeWith<false>(f, f.normal, loc, nn, out + w3 + fold, &kept);
     }
     // Column 2 * w3 still shows the normal map (fold 0); material follows.
     const uint32_t skip = fold == 0 ? 1 : 0;
     if (skip && 2 * w3 < cols) out[2 * w3] = out[w3];
     const uint32_t nm = std::min(count(2 * w3 + fold + skip, n - skip), nn > skip ? nn - skip : 0);
-    ShadeKeptAsMaterial(f, loc.inside + skip, kept + 3 * skip, nm, out + 2 * w3 + fold + skip);
+    ShadeKeptAsMaterial(f, loc, kept, skip, nm, out + 2 * w3 + fold + skip);
   }
 }
 
@@ -494,6 +450,7 @@ int T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(const T_ZTD2NRendere
   Frame f;
   VP2D3_Screen_ToWorld_Matrix_Get_f64(camera, &f.to_object);
   f.affine = IsMonotoneAlongRows(f.to_object);
+  f.vector = zt_preview::VectorKernels();
   f.height = renderer->depth_level;
   f.normal = renderer->normal_texture;
   f.bilinear = renderer->pixel_filter;
