@@ -84,13 +84,15 @@ tsan: deps
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
-# The image core's tests once more with the scalar code alone (no vector
-# kernels), in build-nosimd; only the core library and its tests are built.
+# The image core's and the renderer's tests once more with the scalar code
+# alone (no vector kernels), in build-nosimd; only those libraries and their
+# tests are built.
 NOSIMD_BUILD ?= build-nosimd
 test-nosimd: deps
 	cmake -S . -B $(NOSIMD_BUILD) -G Ninja -DKESTRUM_NO_SIMD=ON -DKESTRUM_BUILD_GUI=OFF -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(NOSIMD_BUILD) -j $(JOBS) --target test_core
+	cmake --build $(NOSIMD_BUILD) -j $(JOBS) --target test_core test_renderer
 	$(NOSIMD_BUILD)/tests/test_core
+	$(NOSIMD_BUILD)/tests/test_renderer
 
 bench: build
 	$(BUILD)/kestrum_bench --benchmark_counters_tabular=true
