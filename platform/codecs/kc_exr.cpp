@@ -3,13 +3,18 @@
 // only channel of a one-channel file) in all three. Half, float and 32-bit
 // unsigned samples are converted to float by the library. The picture is the
 // file's data window, read in bands of rows; the display window is ignored.
-// The library's exceptions become PictureError naming the file.
+// The library's exceptions become PictureError naming the file. The file
+// passes our own header check (kc_exr_header.h) before the library opens it.
+#include <IexBaseExc.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfIO.h>
 #include <ImfInputFile.h>
+#include <sys/types.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codecs/kc_exr_header.h"
 #include "platform/codecs/kc_internal.h"
 
 namespace kestrum::codecs::detail {
@@ -34,8 +40,28 @@ std::vector<std::string> HeightChannels(const Imf::ChannelList& channels) {
   return {};
 }
 
-void ReadExrFile(const std::string& path, PictureSink& sink) {
-  Imf::InputFile file(path.c_str());
+// The library reads the file we checked, through the same open FILE (so a
+// file replaced in between is not read unchecked).
+class CheckedFileStream final : public Imf::IStream {
+ public:
+  CheckedFileStream(const std::string& path, FILE* file) : Imf::IStream(path.c_str()), file_(file) { seekg(0); }
+  bool read(char c[], int n) override {
+    if (n < 0 || std::fread(c, 1, size_t(n), file_) != size_t(n)) throw Iex::InputExc("Early end of file.");
+    return true;
+  }
+  uint64_t tellg() override { return uint64_t(ftello(file_)); }
+  void seekg(uint64_t pos) override {
+    if (pos > uint64_t(INT64_MAX) || fseeko(file_, off_t(pos), SEEK_SET) != 0) throw Iex::InputExc("Seek failed.");
+  }
+  void clear() override { std::clearerr(file_); }
+
+ private:
+  FILE* file_;
+};
+
+void ReadExrFile(const std::string& path, FILE* opened, PictureSink& sink) {
+  CheckedFileStream stream(path, opened);
+  Imf::InputFile file(stream);
   const Imath::Box2i dw = file.header().dataWindow();
   const int64_t w = int64_t(dw.max.x) - dw.min.x + 1, h = int64_t(dw.max.y) - dw.min.y + 1;
   if (w <= 0 || h <= 0) FailRead(path, "bad picture size");
@@ -67,72 +93,13 @@ void ReadExrFile(const std::string& path, PictureSink& sink) {
   }
 }
 
-// Walks the header's attributes (name, type, 32-bit size, value; a header
-// ends with an empty name, a multi-part file's headers with an empty header):
-// one whose declared size is more than the rest of the file holds is refused
-// here, before the library allocates that much for it. A walk that cannot go
-// on is left to the library to report.
-void CheckAttributeSizes(const std::string& path, const InFile& in) {
-  FILE* f = in.get();
-  unsigned char version[4];
-  if (std::fseek(f, 4, SEEK_SET) != 0 || std::fread(version, 1, 4, f) != 4) return;
-  const bool multi_part = (version[1] & 0x10) != 0;
-  // Reads a name of at most 255 characters; false at the end of the file or
-  // without a terminator.
-  auto read_name = [f](std::string& name) {
-    name.clear();
-    for (int c; (c = std::fgetc(f)) != EOF;) {
-      if (c == 0) return true;
-      if (name.size() == 255) return false;
-      name.push_back(char(c));
-    }
-    return false;
-  };
-  std::string name, type;
-  bool header_start = true;
-  while (read_name(name)) {
-    if (name.empty()) {
-      if (!multi_part || header_start) return;
-      header_start = true;
-      continue;
-    }
-    header_start = false;
-    unsigned char size_bytes[4];
-    if (!read_name(type) || std::fread(size_bytes, 1, 4, f) != 4) return;
-    const int32_t size = int32_t(uint32_t(size_bytes[0]) | uint32_t(size_bytes[1]) << 8 |
-                                 uint32_t(size_bytes[2]) << 16 | uint32_t(size_bytes[3]) << 24);
-    const long at = std::ftell(f);
-    if (size < 0 || at < 0 || uint64_t(size) > in.size() - uint64_t(at)) FailRead(path, "truncated data");
-    if (name == "dataWindow" && type == "box2i" && size == 16) {
-      // The library sizes its tables from the data window: check it first.
-      int32_t box[4];
-      unsigned char b[16];
-      if (std::fread(b, 1, 16, f) != 16) return;
-      for (int i = 0; i < 4; ++i)
-        box[i] = int32_t(uint32_t(b[4 * i]) | uint32_t(b[4 * i + 1]) << 8 | uint32_t(b[4 * i + 2]) << 16 |
-                         uint32_t(b[4 * i + 3]) << 24);
-      const int64_t w = int64_t(box[2]) - box[0] + 1, h = int64_t(box[3]) - box[1] + 1;
-      if (w <= 0 || h <= 0) FailRead(path, "bad picture size");
-      CheckReadSize(path, uint32_t(std::min<int64_t>(w, UINT32_MAX)), uint32_t(std::min<int64_t>(h, UINT32_MAX)));
-      continue;
-    }
-    if (std::fseek(f, size, SEEK_CUR) != 0) return;
-  }
-}
-
 }  // namespace
 
 void ReadExr(const std::string& path, PictureSink& sink) {
-  {
-    InFile in(path);  // the usual "no such file" and "not a regular file" messages
-    unsigned char magic[4] = {};
-    if (std::fread(magic, 1, 4, in.get()) != 4 || magic[0] != 0x76 || magic[1] != 0x2f || magic[2] != 0x31 ||
-        magic[3] != 0x01)
-      FailRead(path, "not an OpenEXR file");
-    CheckAttributeSizes(path, in);
-  }
+  InFile in(path);  // the usual "no such file" and "not a regular file" messages
+  CheckExrHeader(path, in);
   try {
-    ReadExrFile(path, sink);
+    ReadExrFile(path, in.get(), sink);
   } catch (const PictureError&) {
     throw;
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: OpenEXR height pictures through the command-line converter:
 # single-channel and RGB(A), half and float, alone and in a batch folder;
-# corrupt files refused with the file named and nothing written.
+# corrupt and deep files refused with the file named and nothing written.
 # Usage: cli_exr.sh BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/cli_common.bash" "$1"
@@ -53,6 +53,12 @@ grep -q "cut.exr" "$T/stderr" && pass "truncated EXR named ($(cat "$T/stderr"))"
 echo "plain text" >"$T/text.exr"
 run 1 "text named .exr" -- "$T/text.exr" -o "$T/text.png"
 grep -q "not an OpenEXR file" "$T/stderr" && pass "not-EXR reason given" || fail "message: $(cat "$T/stderr")"
+# The deep-data flag in the version field: refused before the library reads it.
+python3 -c 'import sys; b = bytearray(open(sys.argv[1], "rb").read()); b[5] |= 0x08; open(sys.argv[2], "wb").write(b)' \
+  "$T/y.exr" "$T/deep.exr"
+run 1 "deep EXR" -- "$T/deep.exr" -o "$T/deep.png"
+grep -q "deep.exr: deep OpenEXR data is not read" "$T/stderr" && pass "deep EXR refused with its reason" ||
+  fail "message: $(cat "$T/stderr")"
 exr "$T/za.exr" 8 8 float Z A
 run 1 "EXR without a height channel" -- "$T/za.exr" -o "$T/za.png"
 grep -q "no R, G, B or Y channel" "$T/stderr" && pass "missing channel reason given" || fail "message: $(cat "$T/stderr")"
