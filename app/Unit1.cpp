@@ -8,12 +8,19 @@
 #include "app/zt_d2n_ui.h"
 #include "platform/ui/ui_services.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_settings.h"
 #include "rui/rui_base.h"
 #include "rui/win/ruiwin.h"
 
 using kestrum::ui::MenuItemDesc;
 
 TFormMain* FormMain = nullptr;
+
+const ZTAppOptionEntry ZTAPP_OPTION_ENTRIES[3] = {
+    {"Keep Picture Size", TFORMMAIN_MENU_KEEP_PICTURE_SIZE, ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE},
+    {"Normalize Heights", TFORMMAIN_MENU_NORMALIZE_HEIGHTS, ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS},
+    {"Clamp Edges", TFORMMAIN_MENU_CLAMP_EDGES, ZTD2N_SETTINGS_OPTION_CLAMP_EDGES},
+};
 
 void ZTApp_MaskFloatExceptions() {
     fedisableexcept(FE_INVALID | FE_DIVBYZERO);
@@ -165,6 +172,7 @@ void TFormMain::BuildMenu() {
     view.AddItem(item("Fit To Screen", ZTD2N_UI_MENU_ITEM_FIT_TO_SCREEN, "Z"));
     view.AddItem(item("-", 0));
     view.AddItem(check("Green Down (DirectX)", TFORMMAIN_MENU_GREEN_DOWN));
+    for (const ZTAppOptionEntry& e : ZTAPP_OPTION_ENTRIES) view.AddItem(check(e.caption, e.id));
     MainMenu_Viewport = &view;
 
     kestrum::ui::Menu& help = form->AddMenu("Help");
@@ -218,6 +226,11 @@ void TFormMain::MenuItem_ViewMode_NormalClick(int id) {
         controller->GreenDown_Set(renderer->green_down ? 0 : 1);
         return;
     }
+    for (const ZTAppOptionEntry& e : ZTAPP_OPTION_ENTRIES)
+        if (id == e.id) {
+            controller->ConversionOption_Set(e.option, ZTD2NSettings_Option_Get(renderer, e.option) ? 0 : 1);
+            return;
+        }
     controller->MenuItems_OnClick(uint32_t(id));
 }
 
@@ -226,6 +239,8 @@ void TFormMain::MenuItem_ViewportClick() {
     ZTApp_ViewportMenuChecks(*renderer, checks);
     for (const ZTAppMenuCheck& c : checks) MainMenu_Viewport->SetChecked(c.id, c.checked);
     MainMenu_Viewport->SetChecked(TFORMMAIN_MENU_GREEN_DOWN, renderer->green_down != 0);
+    for (const ZTAppOptionEntry& e : ZTAPP_OPTION_ENTRIES)
+        MainMenu_Viewport->SetChecked(e.id, ZTD2NSettings_Option_Get(renderer, e.option) != 0);
 }
 
 void TFormMain::FormKeyPress(uint32_t key) {

@@ -38,7 +38,19 @@ public:
 enum : int {
     TFORMMAIN_MENU_EXIT = 1000,
     TFORMMAIN_MENU_GREEN_DOWN = 1001,       // "Green Down (DirectX)", end of the Viewport menu
+    TFORMMAIN_MENU_KEEP_PICTURE_SIZE = 1002,  // the conversion options after it
+    TFORMMAIN_MENU_NORMALIZE_HEIGHTS = 1003,
+    TFORMMAIN_MENU_CLAMP_EDGES = 1004,
 };
+
+// The conversion options' checkable entries at the end of the Viewport menu:
+// caption, menu id and ZTD2N_SETTINGS_OPTION, in menu order.
+struct ZTAppOptionEntry {
+    const char* caption;
+    int id;
+    uint32_t option;
+};
+extern const ZTAppOptionEntry ZTAPP_OPTION_ENTRIES[3];
 
 class TFormMain {
 public:

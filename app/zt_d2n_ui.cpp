@@ -139,7 +139,7 @@ void T_ZTD2NUserInterfaces::Display() {
         // settings panel, painting): large ones take a while.
         std::optional<kestrum::ui::BusyCursor> busy;
         if (renderer->normal_dirty && renderer->view_mode != 0) busy.emplace();
-        ZTD2NSettings_World_Set(viewport);
+        ZTD2NSettings_World_Set(viewport, renderer);
         renderer->Render_Viewport_Preview(p_RenTar, viewport);
     } else {
         T_WGDI_Bitmap* draw = p_RenTar->draw_view;
@@ -239,7 +239,7 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
     switch (item) {
         case ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT: {
             OwnedTexture height;
-            if (ZTAppImageIO_DialogOpenFileW(&height.texture, renderer->resolution) >= 0) {
+            if (ZTAppImageIO_DialogOpenFileW(&height.texture, ZTD2NSettings_LoadPlan(renderer)) >= 0) {
                 kestrum::ui::BusyCursor busy;  // the mip chain of a large picture takes a while
                 renderer->DepthTexture_Set(height.texture);
                 ZTAppTexture2D_Release(height.texture);
@@ -292,10 +292,22 @@ void T_ZTD2NUserInterfaces::GreenDown_Set(uint32_t down) {
     Display();
 }
 
+int32_t T_ZTD2NUserInterfaces::ConversionOption_Set(uint32_t option, uint32_t on) {
+    if (!renderer) return -1;
+    int32_t r = 0;
+    {
+        kestrum::ui::BusyCursor busy;  // renormalising a large picture takes a while
+        r = ZTD2NSettings_Option_Set(renderer, option, on);
+    }
+    Display();
+    return r;
+}
+
 int32_t T_ZTD2NUserInterfaces::OpenHeightFile(const std::string& path) {
     if (!renderer) return -1;
     OwnedTexture height;
-    if (ZTAppImageIO__LoadHeightMapW(&height.texture, ZT_Utf8ToWide(path).c_str(), renderer->resolution) != 0)
+    if (ZTAppImageIO__LoadHeightMapPlanW(&height.texture, ZT_Utf8ToWide(path).c_str(),
+                                         ZTD2NSettings_LoadPlan(renderer)) != 0)
         return -1;
     renderer->DepthTexture_Set(height.texture);
     Display();

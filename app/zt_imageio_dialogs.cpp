@@ -37,7 +37,7 @@ std::string g_picture;  // the height picture's name as the file system spells i
 
 void ZTAppImageIO_DialogSetPictureW(const wchar_t* name) { g_picture = name ? ZT_WideToUtf8(name) : ""; }
 
-int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution) {
+int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_PLAN& plan) {
     kestrum::ui::FileDialogRequest request;
     request.filter = std::string(ZTAPP_IMAGEIO_OPEN_FILTER) + "|" + ZTAPP_IMAGEIO_OPEN_EXR_FILTER;
     request.must_exist = true;
@@ -45,7 +45,7 @@ int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution) {
     if (name.empty()) return -1;
     const std::wstring wide = ZT_Utf8ToWide(name);
     kestrum::ui::BusyCursor busy;
-    const int r = ZTAppImageIO__LoadHeightMapW(out, wide.c_str(), resolution);
+    const int r = ZTAppImageIO__LoadHeightMapPlanW(out, wide.c_str(), plan);
     if (r >= 0) ZTAppImageIO_DialogSetPictureW(wide.c_str());
     return r;
 }

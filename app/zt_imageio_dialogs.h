@@ -7,6 +7,7 @@
 // thread only.
 #pragma once
 
+#include "core/imageio/zt_imageio.h"
 #include "core/zt_texture.h"
 
 // Filters of the two dialogs, in the "Name|patterns|..." form.
@@ -24,10 +25,10 @@ extern const char* const ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS;
 int ZTAppImageIO__FilterBits(int index);
 
 // -1 when the user cancels or picks no name; else the result of
-// ZTAppImageIO__LoadHeightMapW for a normal map of 2^resolution square (0 and
-// the new texture in *out). A picture loaded becomes the one the save dialog
-// starts from.
-int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, uint32_t resolution = 0);
+// ZTAppImageIO__LoadHeightMapPlanW for the planned normal map (0 and the new
+// texture in *out). A picture loaded becomes the one the save dialog starts
+// from.
+int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_PLAN& plan = {});
 // -1 when the user cancels, or picks a name whose extension no format owns
 // (an error message box names the file and the reason; nothing is written);
 // else the result of ZTAppImageIO_SaveToFileW, or, through a 16-bit or float

@@ -413,7 +413,7 @@ TextureHolder RenderPreview(T_ZTD2NRenderer& renderer, const Options& o) {
   if (!record) return nullptr;
   T_Viewport2D3_F64 holder(record.get());
   VP2D3_Screen_Set_f64(holder.screen_view->camera_record, o.view_w, o.view_h, 0.0, 0.0);
-  ZTD2NSettings_World_Set(&holder);
+  ZTD2NSettings_World_Set(&holder, &renderer);
   ZTD2NSettings_Camera_Fit(&holder, renderer.view_mode);
 
   std::unique_ptr<T_WGDI_Bitmap, BitmapDeleter> bitmap(new T_WGDI_Bitmap(o.view_w, o.view_h, 0));
@@ -428,29 +428,6 @@ void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name, int32_t bits
     throw IoError{"cannot write " + name + ": " + DepthNames(bits)};
 }
 
-// A renderer holding the height picture `input` (loaded for a normal map of
-// the chosen resolution, refused over the memory budget; the decoded picture
-// is freed once the renderer holds its grey copy), or the built-in
-// hemisphere when `input` is empty.
-std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Options& o) {
-  std::unique_ptr<T_ZTD2NRenderer> holder;
-  if (input.empty()) {
-    holder = std::make_unique<T_ZTD2NRenderer>();
-    if (holder->mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
-    return holder;
-  }
-  _ZTAPP_TEXTURE2D* loaded = nullptr;
-  if (ZTAppImageIO__LoadHeightMapW(&loaded, ZT_Utf8ToWide(input).c_str(), o.resolution) != 0)
-    throw IoError{"cannot read " + input +
-                  ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .exr)"};
-  TextureHolder picture(loaded);
-  holder = std::make_unique<T_ZTD2NRenderer>(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
-  holder->normalize_heights = o.normalize;
-  holder->DepthTexture_Set(picture.get());
-  if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + input + ": picture too large for memory"};
-  return holder;
-}
-
 void ApplySettings(T_ZTD2NRenderer& renderer, const Options& o) {
   // The settings panel's writes: the three sliders, then the resolution.
   ZTD2NSettings_Sliders_Set(&renderer, o.value, o.scale, o.radius);
@@ -461,10 +438,38 @@ void ApplySettings(T_ZTD2NRenderer& renderer, const Options& o) {
   renderer.tiling = o.tile;
   renderer.pixel_filter = o.filter;
   renderer.green_down = o.green_down;
-  renderer.keep_picture_size = o.keep_size;
+  // The Viewport menu's options; an explicit size has no menu entry.
+  ZTD2NSettings_Option_Set(&renderer, ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE, o.keep_size);
+  ZTD2NSettings_Option_Set(&renderer, ZTD2N_SETTINGS_OPTION_CLAMP_EDGES, o.edges == ZTAPP_EDGES_CLAMP);
   renderer.map_width = o.map_w;
   renderer.map_height = o.map_h;
-  renderer.edges = o.edges;
+  if (ZTD2NSettings_Option_Set(&renderer, ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS, o.normalize) != 0)
+    throw std::bad_alloc();
+}
+
+// A renderer with the settings holding the height picture `input` (loaded
+// for the planned normal map, refused over the memory budget; the decoded
+// picture is freed once the renderer holds its grey copy), or the built-in
+// hemisphere when `input` is empty.
+std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Options& o) {
+  std::unique_ptr<T_ZTD2NRenderer> holder;
+  if (input.empty()) {
+    holder = std::make_unique<T_ZTD2NRenderer>();
+    if (holder->mip_maps.level_count == 0) throw IoError{"not enough memory for the built-in height field"};
+    ApplySettings(*holder, o);
+    return holder;
+  }
+  holder = std::make_unique<T_ZTD2NRenderer>(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
+  ApplySettings(*holder, o);
+  _ZTAPP_TEXTURE2D* loaded = nullptr;
+  if (ZTAppImageIO__LoadHeightMapPlanW(&loaded, ZT_Utf8ToWide(input).c_str(), ZTD2NSettings_LoadPlan(holder.get())) !=
+      0)
+    throw IoError{"cannot read " + input +
+                  ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .exr)"};
+  TextureHolder picture(loaded);
+  holder->DepthTexture_Set(picture.get());
+  if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + input + ": picture too large for memory"};
+  return holder;
 }
 
 // The renderer's normal map, generated for the settings.
@@ -487,7 +492,6 @@ int Run(const Options& o) {
     // A given picture replaces the built-in hemisphere, which is then never made.
     const std::unique_ptr<T_ZTD2NRenderer> holder = NewRenderer(o.inputs.empty() ? "" : o.inputs.front(), o);
     T_ZTD2NRenderer& renderer = *holder;
-    ApplySettings(renderer, o);
 
     // Everything is computed before the first file is written.
     stage = o.output.empty() ? o.preview_out : o.output;
@@ -627,7 +631,6 @@ int RunBatch(const Options& o) {
       if (!o.force && std::filesystem::exists(output, ec))
         throw IoError{"cannot write " + output + ": the file exists (--force replaces it)"};
       const std::unique_ptr<T_ZTD2NRenderer> renderer = NewRenderer(input, o);
-      ApplySettings(*renderer, o);
       Save(MakeNormal(*renderer, output), output, o.depth);
       written.insert(key);
     } catch (...) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "core/zt_pixel_rows.h"
 #include "viewport/wgdi_bitmap.h"
@@ -62,35 +63,89 @@ T_ZTD2NRenderer::~T_ZTD2NRenderer() {
   ZTAppTexture2D_MipMaps_ReleaseLevels(&mip_maps);
   ZTAppTexture2D_Release(normal_texture);
   ZTAppTexture2D_Release(depth_texture);
+  ZTAppTexture2D_Release(raw_depth_texture);
 }
 
-int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture) {
-  if (!texture) return -1;
-  // Build the new copy and chain first so that a failed allocation keeps the
-  // current picture intact.
-  _ZTAPP_TEXTURE2D_MIPMAPS chain{};
-  _ZTAPP_TEXTURE2D* copy = nullptr;
-  if (!normalize_heights) {
-    copy = ZTAppTexture2D__CreateGreyAndMipMaps(&chain, texture);
-  } else {
-    // The heights are normalised between the grey copy and its chain.
-    copy = ZTAppTexture2D_CreateRender(nullptr, texture->width, texture->height, ZTAPP_TEXTURE2D_GRY_F32, texture);
-    if (copy) {
-      ZTAppTexture2D_NormalizeHeights(copy);
-      if (ZTAppTexture2D_MipMaps_Generate(&chain, copy, ZTAPP_TEXTURE2D_GRY_F32) <= 0 || chain.level_count == 0) {
-        ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
-        ZTAppTexture2D_Release(copy);
-        copy = nullptr;
-      }
-    }
+namespace {
+
+// A bit-exact copy (a same-size resampling render is not exact where 1 / size
+// is not); null when memory runs out.
+_ZTAPP_TEXTURE2D* CopyOf(const _ZTAPP_TEXTURE2D* t) {
+  _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D_Create(nullptr, t->width, t->height, t->format);
+  if (copy) std::memcpy(copy->pixels, t->pixels, t->byte_size - sizeof(_ZTAPP_TEXTURE2D));
+  return copy;
+}
+
+// A normalised copy of a grey picture, its mip chain filled; null with the
+// chain empty when memory runs out.
+_ZTAPP_TEXTURE2D* NormalizedWithChain(const _ZTAPP_TEXTURE2D* raw, _ZTAPP_TEXTURE2D_MIPMAPS* chain) {
+  _ZTAPP_TEXTURE2D* copy = CopyOf(raw);
+  if (!copy) return nullptr;
+  ZTAppTexture2D_NormalizeHeights(copy);
+  if (ZTAppTexture2D_MipMaps_Generate(chain, copy, ZTAPP_TEXTURE2D_GRY_F32) <= 0 || chain->level_count == 0) {
+    ZTAppTexture2D_MipMaps_ReleaseLevels(chain);
+    ZTAppTexture2D_Release(copy);
+    return nullptr;
   }
-  if (!copy) return -1;
-  ZTAppTexture2D_Release(depth_texture);
-  depth_texture = copy;
+  return copy;
+}
+
+}  // namespace
+
+void T_ZTD2NRenderer::Heights_Adopt(_ZTAPP_TEXTURE2D* heights, _ZTAPP_TEXTURE2D* raw,
+                                    const _ZTAPP_TEXTURE2D_MIPMAPS& chain) {
+  if (depth_texture != raw && depth_texture != raw_depth_texture) ZTAppTexture2D_Release(depth_texture);
+  if (raw_depth_texture != raw && raw_depth_texture != heights) ZTAppTexture2D_Release(raw_depth_texture);
+  depth_texture = heights;
+  raw_depth_texture = raw;
   ZTAppTexture2D_MipMaps_ReleaseLevels(&mip_maps);
   mip_maps = chain;
   depth_level = ZTAppTexture2D_MipMaps_GetLevel(&mip_maps, resolution);
   normal_dirty = 1;
+}
+
+int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture) {
+  if (!texture) return -1;
+  // Build the new copies and chain first so that a failed allocation keeps
+  // the current picture intact.
+  _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+  if (!normalize_heights) {
+    _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D__CreateGreyAndMipMaps(&chain, texture);
+    if (!copy) return -1;
+    Heights_Adopt(copy, nullptr, chain);
+    return 0;
+  }
+  // The heights are normalised between the grey copy and its chain.
+  _ZTAPP_TEXTURE2D* raw =
+      ZTAppTexture2D_CreateRender(nullptr, texture->width, texture->height, ZTAPP_TEXTURE2D_GRY_F32, texture);
+  _ZTAPP_TEXTURE2D* copy = raw ? NormalizedWithChain(raw, &chain) : nullptr;
+  if (!copy) {
+    ZTAppTexture2D_Release(raw);
+    return -1;
+  }
+  Heights_Adopt(copy, raw, chain);
+  return 0;
+}
+
+int T_ZTD2NRenderer::NormalizeHeights_Set(uint32_t on) {
+  on = on ? 1 : 0;
+  if (on == normalize_heights) return 0;
+  if (depth_texture) {
+    _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+    if (on) {
+      _ZTAPP_TEXTURE2D* copy = NormalizedWithChain(depth_texture, &chain);
+      if (!copy) return -1;
+      Heights_Adopt(copy, depth_texture, chain);
+    } else if (raw_depth_texture) {
+      if (ZTAppTexture2D_MipMaps_Generate(&chain, raw_depth_texture, ZTAPP_TEXTURE2D_GRY_F32) <= 0 ||
+          chain.level_count == 0) {
+        ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
+        return -1;
+      }
+      Heights_Adopt(raw_depth_texture, nullptr, chain);
+    }
+  }
+  normalize_heights = on;
   return 0;
 }
 
@@ -141,8 +196,7 @@ void T_ZTD2NRenderer::__Render_Normal() {
 int T_ZTD2NRenderer::NormalTexture_Get(_ZTAPP_TEXTURE2D** out) {
   __Render_Normal();
   if (!normal_texture || normal_dirty) return -1;
-  _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D_CreateRender(nullptr, normal_texture->width, normal_texture->height,
-                                                       ZTAPP_TEXTURE2D_RGB_F32, normal_texture);
+  _ZTAPP_TEXTURE2D* copy = CopyOf(normal_texture);
   if (!copy) return -1;
   if (out)
     *out = copy;

@@ -6,7 +6,8 @@
 // a change only marks the normal map dirty (normal_dirty = 1) and the next
 // preview or NormalTexture_Get regenerates it once.
 //
-// Ownership: mip_maps, normal_texture and depth_texture belong to the renderer;
+// Ownership: mip_maps, normal_texture, depth_texture and raw_depth_texture
+// belong to the renderer;
 // depth_level points into mip_maps. Textures handed out through out slots
 // belong to the caller, who releases them with ZTAppTexture2D_Release.
 //
@@ -60,7 +61,9 @@ class T_ZTD2NRenderer {
   uint32_t map_width = 0;             // with map_height, when both non-zero and keep_picture_size
   uint32_t map_height = 0;            //   is 0: the map's explicit size
   uint32_t edges = ZTAPP_EDGES_WRAP;  // what samples beyond a border read
-  uint32_t normalize_heights = 0;     // 1: pictures given later are mapped onto 0 .. 1 (finite min, max)
+  uint32_t normalize_heights = 0;     // 1: the heights are mapped onto 0 .. 1 (finite min, max); change
+                                      //   it through NormalizeHeights_Set once a picture is held
+  _ZTAPP_TEXTURE2D* raw_depth_texture = nullptr;  // with normalize_heights: the un-normalised grey copy, owned
 
   // Builds the 1024 x 1024 hemisphere height field and its mip chain.
   T_ZTD2NRenderer();
@@ -79,6 +82,13 @@ class T_ZTD2NRenderer {
   // Returns 0, or -1 (nothing changed) for a null texture or when memory for
   // the copy or the chain cannot be obtained.
   int DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture);
+
+  // Turns height normalisation on or off for the picture held: on keeps the
+  // grey copy as raw_depth_texture and works from a normalised copy of it;
+  // off goes back to the raw copy. Either way the mip chain is rebuilt (the
+  // same bits as DepthTexture_Set with that setting) and the map marked
+  // dirty. Returns 0, or -1 (nothing changed) when memory runs out.
+  int NormalizeHeights_Set(uint32_t on);
 
   // Regenerates when dirty, then stores in *out a new exact copy of the normal
   // map (RGB_F32, same size); the caller releases it. Returns 0, or -1 with
@@ -124,4 +134,9 @@ class T_ZTD2NRenderer {
   // a texture that is not RGB_U8 or differing sizes.
   static int Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_WGDI_Bitmap* bitmap,
                                           uint32_t direction);
+
+ private:
+  // Takes the new height copy, raw copy (or null) and chain, releasing the
+  // held textures it is not given back; marks the map dirty.
+  void Heights_Adopt(_ZTAPP_TEXTURE2D* heights, _ZTAPP_TEXTURE2D* raw, const _ZTAPP_TEXTURE2D_MIPMAPS& chain);
 };

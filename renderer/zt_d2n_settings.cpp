@@ -38,6 +38,44 @@ void ZTD2NSettings_Camera_Fit(T_Viewport2D3_F64* viewport, uint32_t view_mode) {
   VP2D3_Camera_Set_f64(viewport->camera_view->camera_record, s, s, 0, 0, 0);
 }
 
-void ZTD2NSettings_World_Set(T_Viewport2D3_F64* viewport) {
-  VP2D3_World_Set_f64(viewport->world_view->camera_record, 1, 1, 0, -0.5, -0.5);
+uint32_t ZTD2NSettings_Option_Get(const T_ZTD2NRenderer* renderer, uint32_t option) {
+  switch (option) {
+    case ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE: return renderer->keep_picture_size ? 1 : 0;
+    case ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS: return renderer->normalize_heights ? 1 : 0;
+    case ZTD2N_SETTINGS_OPTION_CLAMP_EDGES: return renderer->edges == ZTAPP_EDGES_CLAMP ? 1 : 0;
+    default: return 0;
+  }
+}
+
+int ZTD2NSettings_Option_Set(T_ZTD2NRenderer* renderer, uint32_t option, uint32_t on) {
+  on = on ? 1 : 0;
+  switch (option) {
+    case ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE: renderer->keep_picture_size = on; break;
+    case ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS:
+      if (renderer->NormalizeHeights_Set(on) != 0) return -1;
+      break;
+    case ZTD2N_SETTINGS_OPTION_CLAMP_EDGES: renderer->edges = on ? ZTAPP_EDGES_CLAMP : ZTAPP_EDGES_WRAP; break;
+    default: return -1;
+  }
+  renderer->normal_dirty = 1;
+  return 0;
+}
+
+_ZTAPP_HEIGHTMAP_PLAN ZTD2NSettings_LoadPlan(const T_ZTD2NRenderer* renderer) {
+  _ZTAPP_HEIGHTMAP_PLAN plan;
+  plan.resolution = renderer->resolution;
+  plan.keep_picture_size = renderer->keep_picture_size ? 1 : 0;
+  plan.map_width = renderer->map_width;
+  plan.map_height = renderer->map_height;
+  plan.normalize_heights = renderer->normalize_heights ? 1 : 0;
+  return plan;
+}
+
+void ZTD2NSettings_World_Set(T_Viewport2D3_F64* viewport, const T_ZTD2NRenderer* renderer) {
+  uint32_t w = 1, h = 1;
+  if (renderer) renderer->NormalSize_Get(&w, &h);
+  double sx = 1, sy = 1;
+  if (w > h) sy = static_cast<double>(h) / w;
+  if (h > w) sx = static_cast<double>(w) / h;
+  VP2D3_World_Set_f64(viewport->world_view->camera_record, sx, sy, 0, -0.5 * sx, -0.5 * sy);
 }

@@ -154,10 +154,10 @@ struct RowMaker {
 // bytes per pixel in place and gives the unused quarter back.
 class TextureSink final : public kestrum::codecs::PictureSink {
  public:
-  TextureSink(const std::string& path, uint32_t resolution) : path_(path), resolution_(resolution) {}
+  TextureSink(const std::string& path, const _ZTAPP_HEIGHTMAP_PLAN& plan) : path_(path), plan_(plan) {}
 
   void Announce(uint32_t width, uint32_t height, PixelKind kind) override {
-    const uint64_t need = ZTAppImageIO__HeightMapBytes(width, height, kind == PixelKind::RgbF32, resolution_);
+    const uint64_t need = ZTAppImageIO__HeightMapPlanBytes(width, height, kind == PixelKind::RgbF32, plan_);
     const uint64_t budget = ZTAppImageIO__MemoryBudget();
     if (need > budget)
       throw PictureError("cannot read " + path_ + ": a " + std::to_string(width) + " x " + std::to_string(height) +
@@ -226,7 +226,7 @@ class TextureSink final : public kestrum::codecs::PictureSink {
   }
 
   std::string path_;
-  uint32_t resolution_ = 0;
+  _ZTAPP_HEIGHTMAP_PLAN plan_;
   uint32_t width_ = 0, height_ = 0;
   PixelKind kind_ = PixelKind::Bgrx8;
   Texture texture_;
@@ -263,12 +263,28 @@ uint64_t ZTAppImageIO__MemoryBudget() {
 
 void ZTAppImageIO__MemoryBudget_Set(uint64_t bytes) { g_budget_override.store(bytes, std::memory_order_relaxed); }
 
-uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t high_precision, uint32_t resolution) {
+uint64_t ZTAppImageIO__HeightMapPlanBytes(uint32_t width, uint32_t height, int32_t high_precision,
+                                          const _ZTAPP_HEIGHTMAP_PLAN& plan) {
   const uint64_t pixels = uint64_t(width) * height;
   uint64_t top = 1;
   while (top < width || top < height) top <<= 1;
-  const uint64_t side = uint64_t(1) << std::min<uint32_t>(resolution, 31);
-  return pixels * (high_precision ? 12 : 4) + pixels * 4 + top * top * 16 / 3 + side * side * 12;
+  uint64_t map = 0;
+  if (plan.keep_picture_size) {
+    map = pixels;
+  } else if (plan.map_width && plan.map_height) {
+    map = uint64_t(plan.map_width) * plan.map_height;
+  } else {
+    const uint64_t side = uint64_t(1) << std::min<uint32_t>(plan.resolution, 31);
+    map = side * side;
+  }
+  const uint64_t grey_copies = plan.normalize_heights ? 2 : 1;
+  return pixels * (high_precision ? 12 : 4) + pixels * 4 * grey_copies + top * top * 16 / 3 + map * 12;
+}
+
+uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t high_precision, uint32_t resolution) {
+  _ZTAPP_HEIGHTMAP_PLAN plan;
+  plan.resolution = resolution;
+  return ZTAppImageIO__HeightMapPlanBytes(width, height, high_precision, plan);
 }
 
 int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name) {
@@ -276,10 +292,17 @@ int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name) 
 }
 
 int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name, uint32_t resolution) {
+  _ZTAPP_HEIGHTMAP_PLAN plan;
+  plan.resolution = resolution;
+  return ZTAppImageIO__LoadHeightMapPlanW(out, name, plan);
+}
+
+int32_t ZTAppImageIO__LoadHeightMapPlanW(_ZTAPP_TEXTURE2D** out, const wchar_t* name,
+                                         const _ZTAPP_HEIGHTMAP_PLAN& plan) {
   const NameInfo info = JudgeName(name);
   if (!info.ok) return -1;
   const std::string path = ZT_WideToUtf8(name, info.length);
-  TextureSink sink(path, resolution);
+  TextureSink sink(path, plan);
   kestrum::codecs::ReadPicture(path, info.format, sink);
   _ZTAPP_TEXTURE2D* texture = sink.Finish();
   if (out) {

@@ -24,9 +24,9 @@
 // anything is allocated (see platform/codecs/kc_codecs.h for the limits).
 //
 // Memory budget: a height picture is refused before its pixels are allocated
-// when what it needs at the chosen resolution (the decoded pixels, the grey
+// when what it needs for the planned normal map (the decoded pixels, the grey
 // float copy, the mip chain of the next power of two and the float normal map
-// of 2^resolution square; see ZTAppImageIO__HeightMapBytes) exceeds the
+// of the plan's size; see ZTAppImageIO__HeightMapPlanBytes) exceeds the
 // budget: half the physical memory unless the environment variable
 // KESTRUM_MEMORY_BUDGET gives bytes (suffix K, M or G for binary units) or
 // ZTAppImageIO__MemoryBudget_Set overrides both. The error names the file, the
@@ -52,15 +52,33 @@
 // untouched, the file not opened). Throws on unreadable files.
 int32_t ZTAppImageIO_LoadFromFileW(_ZTAPP_TEXTURE2D** out, const wchar_t* name);
 
-// ZTAppImageIO_LoadFromFileW for a picture to be converted at 2^resolution
-// square: the budget counts that normal map too (the plain load counts a
-// normal map of one pixel).
+// The normal map a height picture is loaded for, as the budget counts it:
+// the picture's own size when keep_picture_size is 1, else map_width x
+// map_height when both are non-zero, else 2^resolution square.
+struct _ZTAPP_HEIGHTMAP_PLAN {
+  uint32_t resolution = 0;
+  uint32_t keep_picture_size = 0;
+  uint32_t map_width = 0;
+  uint32_t map_height = 0;
+  uint32_t normalize_heights = 0;  // 1: a second grey copy (the normalised heights) is kept
+};
+
+// ZTAppImageIO_LoadFromFileW for a picture to be converted as planned: the
+// budget counts that normal map too (the plain load counts a normal map of
+// one pixel).
+int32_t ZTAppImageIO__LoadHeightMapPlanW(_ZTAPP_TEXTURE2D** out, const wchar_t* name,
+                                         const _ZTAPP_HEIGHTMAP_PLAN& plan);
+// The same for a normal map of 2^resolution square.
 int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name, uint32_t resolution);
 
 // Bytes a width x height picture needs once loaded and converted: high
 // precision (float) pictures 12 per pixel, 8-bit ones 4 (decoded as B, G, R,
 // X rows in the block that becomes the texture), the grey copy 4, the mip chain 16/3 per
-// pixel of its power-of-two top level, the normal map 12 per pixel.
+// pixel of its power-of-two top level, the normal map 12 per pixel; with
+// normalize_heights a second grey copy, 4 per pixel.
+uint64_t ZTAppImageIO__HeightMapPlanBytes(uint32_t width, uint32_t height, int32_t high_precision,
+                                          const _ZTAPP_HEIGHTMAP_PLAN& plan);
+// The same for a normal map of 2^resolution square.
 uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t high_precision, uint32_t resolution);
 
 // The memory budget in bytes (see above); Set with 0 returns to the default.

@@ -14,6 +14,7 @@
 #include "core/imageio/zt_imageio.h"
 #include "core/kestrum_version.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_settings.h"
 #include "tests/app/app_fakes.h"
 #include "viewport/vp2d3.h"
 
@@ -576,6 +577,53 @@ TEST_F(ControllerTest, YesNoCancelMapsTheAnswers) {
 }  // namespace
 
 namespace {
+
+TEST_F(ControllerTest, ConversionOptionsBudgetTheirMapAndKeepTheCamera) {
+    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 40, 30, ZTAPP_TEXTURE2D_RGB_U8);
+    ASSERT_NE(t, nullptr);
+    const fs::path pic = fs::path(testing::TempDir()) / "kestrum_options_budget.png";
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t, pic.wstring().c_str()), 0);
+    ZTAppTexture2D_Release(t);
+
+    T_ZTD2NRenderer fresh;
+    T_ZTD2NUserInterfaces c(nullptr, nullptr, nullptr, &fresh);
+    ASSERT_EQ(c.ConversionOption_Set(ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE, 1), 0);
+    // Enough for the picture's own 40 x 30 map, not for the 512 x 512 one.
+    ZTAppImageIO__MemoryBudget_Set(ZTAppImageIO__HeightMapPlanBytes(40, 30, 0, ZTD2NSettings_LoadPlan(&fresh)));
+    dialogs_.open_names = {pic.string()};
+    c.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+    ASSERT_EQ(fresh.depth_texture->width, 40u);
+    ASSERT_NE(fresh.normal_texture, nullptr);
+    EXPECT_EQ(fresh.normal_texture->height, 30u);
+    // Shown with the picture's aspect.
+    const _VP2D3_VIEWPORT_F64* camera = c.viewport->camera_view->camera_record;
+    EXPECT_EQ(VP2D3_World_Scl_Get_Y_f64(camera), 0.75);
+
+    // The map's size changes, the camera stays; the square map fills the unit square again.
+    VP2D3_Camera_Set_f64(c.viewport->camera_view->camera_record, 2, 2, 0, 0.1, 0.2);
+    ASSERT_EQ(c.ConversionOption_Set(ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE, 0), 0);
+    EXPECT_EQ(fresh.normal_texture->height, 512u);
+    EXPECT_EQ(VP2D3_World_Scl_Get_Y_f64(camera), 1.0);
+    EXPECT_EQ(VP2D3_Camera_Scl_Get_X_f64(camera), 2.0);
+    EXPECT_EQ(VP2D3_Camera_Pos_Get_Y_f64(camera), 0.2);
+
+    for (int via_dialog : {1, 0}) {
+        try {
+            if (via_dialog) {
+                dialogs_.open_names = {pic.string()};
+                c.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+            } else {
+                c.OpenHeightFile(pic.string());
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("memory budget"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(c.ConversionOption_Set(7, 1), -1);
+    ZTAppImageIO__MemoryBudget_Set(0);
+    fs::remove(pic);
+}
 
 TEST_F(ControllerTest, OpenHeightOverTheMemoryBudgetKeepsThePicture) {
     _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 6, 4, ZTAPP_TEXTURE2D_RGB_U8);

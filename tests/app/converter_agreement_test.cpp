@@ -1,7 +1,8 @@
 // The desktop program and the converter make the same normal map from the
 // same picture and settings: the controller opens and saves through its
 // commands (scripted dialogs), the real kestrum-cli converts the same file,
-// and the two written files decode to identical pixels.
+// and the two written files decode to identical pixels; also with the
+// Viewport menu's conversion options and their converter options.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_settings.h"
 #include "rui/rui_controls.h"
 #include "rui/rui_valuecontrols.h"
 #include "tests/app/app_fakes.h"
@@ -109,6 +111,54 @@ TEST_F(ConverterAgreement, PanelSettingsGiveTheSameMapAsTheSameOptions) {
     Picture p(desktop);
     ASSERT_NE(p.t, nullptr);
     EXPECT_EQ(p.t->width, 128u);
+}
+
+TEST_F(ConverterAgreement, ConversionOptionsGiveTheSameMapAsTheConverterOptions) {
+    const fs::path dir = testing::TempDir();
+    constexpr uint32_t kKeep = 1u << ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE;
+    constexpr uint32_t kNormalize = 1u << ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS;
+    constexpr uint32_t kClamp = 1u << ZTD2N_SETTINGS_OPTION_CLAMP_EDGES;
+    const struct {
+        uint32_t options;  // bits of the options turned on after the picture is open
+        const char* args;
+        uint32_t width, height;  // of the map from the 127 x 64 picture
+    } cases[] = {
+        {kKeep, "--size source", 127, 64},
+        {kNormalize, "--normalize", 512, 512},
+        {kClamp, "--edges clamp", 512, 512},
+        {kKeep | kNormalize | kClamp, "--size source --normalize --edges clamp", 127, 64},
+    };
+    for (const char* name : {"pal4rle.png", "grey32f.tif"}) {
+        const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / name;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.args);
+            const fs::path desktop = dir / "kestrum_agree_options_desktop.png";
+            const fs::path cli = dir / "kestrum_agree_options_cli.png";
+            T_ZTD2NRenderer renderer;
+            T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
+            dialogs_.open_names = {in.string()};
+            controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+            for (uint32_t option = 0; option < 3; ++option) {
+                if (c.options & (1u << option)) {
+                    ASSERT_EQ(controller.ConversionOption_Set(option, 1), 0);
+                }
+            }
+            dialogs_.save_names = {desktop.string()};
+            controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+            ASSERT_TRUE(fs::exists(desktop));
+
+            ASSERT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() + "' " + c.args), 0);
+            ExpectSamePixels(desktop, cli);
+            Picture p(desktop);
+            ASSERT_NE(p.t, nullptr);
+            if (std::string(name) == "pal4rle.png") {
+                EXPECT_EQ(p.t->width, c.width);
+                EXPECT_EQ(p.t->height, c.height);
+            }
+            fs::remove(desktop);
+            fs::remove(cli);
+        }
+    }
 }
 
 }  // namespace

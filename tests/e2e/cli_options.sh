@@ -70,6 +70,31 @@ convert "$T/rs.png" -crop 200x200+28+28 +repage "$T/rs_c.png"
 d=$(differ "$T/rw_c.png" "$T/rs_c.png" 1)
 [ "$d" = "0" ] && pass "own size: normals as if pixels were square" || fail "wide and square ramps differ in $d pixels"
 
+# The preview shows the map with its own aspect: the shaded area below the
+# caption is as wide as the square map's and 669 / 1024 of its height.
+shaded() {  # options...: "width height" of the shaded area of the normal view
+  "$CLI" "$BRICKS" --preview-out "$T/pv.png" --mode normal --view 600x900 "$@" || return
+  convert "$T/pv.png" -crop 600x780+0+110 +repage -trim -format '%w %h' info:
+}
+sq=($(shaded))
+own=($(shaded --size source))
+[ "${sq[0]:-0}" -gt 400 ] && [ "${sq[0]}" = "${sq[1]}" ] && pass "square map shown square (${sq[*]})" ||
+  fail "square map shown as ${sq[*]}"
+want=$(( ${sq[0]:-0} * 669 / 1024 ))
+[ "${own[0]:-0}" = "${sq[0]:-x}" ] && [ $(( ${own[1]:-0} - want )) -ge -1 ] && [ $(( ${own[1]:-0} - want )) -le 1 ] &&
+  pass "own-size map shown with its aspect (${own[*]})" || fail "own-size map shown as ${own[*]}, expected ${sq[0]:-?} x $want"
+
+# ---- memory budget ------------------------------------------------------------------------
+# The budget counts the map the options make: 16 MiB holds the bricks with a
+# 512 x 512 or a 300 x 200 map, not with their own 1024 x 669 map nor with a
+# normalised second copy of the heights.
+run 0 "budget, square map" -- "$BRICKS" -o "$T/budget.png" --memory-budget 16M
+run 0 "budget, --size 300x200" -- "$BRICKS" -o "$T/budget.png" --memory-budget 16M --size 300x200
+run 1 "budget, --size source" -- "$BRICKS" -o "$T/budget.png" --memory-budget 16M --size source
+grep -q "1024 x 669 picture needs 18.4 MiB" "$T/stderr" && pass "budget names the own-size need" ||
+  fail "budget message: $(cat "$T/stderr")"
+run 1 "budget, --normalize" -- "$BRICKS" -o "$T/budget.png" --memory-budget 16M --normalize
+
 # ---- normalisation --------------------------------------------------------------------------
 # Lunar heights in kilometres saturate the map; normalised, the float picture
 # gives the map of the same heights stored as 16-bit numbers, normalised.

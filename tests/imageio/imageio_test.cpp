@@ -435,6 +435,27 @@ TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
   EXPECT_EQ(ZTAppImageIO__HeightMapBytes(32768, 8192, 1, 13), uint64_t(32768) * 8192 * 16 +
                                                                    uint64_t(32768) * 32768 * 16 / 3 +
                                                                    uint64_t(8192) * 8192 * 12);
+  // The map the options make: the picture's own size, an explicit one; a
+  // normalised copy beside the grey one.
+  const struct {
+    uint32_t keep, w, h, normalize;
+    uint64_t need;
+  } plans[] = {
+      {1, 0, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
+      {1, 50, 50, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},  // the picture's size wins
+      {0, 300, 20, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
+      {0, 300, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 16 * 12},      // no explicit size: 2^2 square
+      {0, 0, 0, 1, 6000u * 12 + 128 * 128 * 16 / 3 + 16 * 12},
+  };
+  for (const auto& c : plans) {
+    _ZTAPP_HEIGHTMAP_PLAN plan;
+    plan.resolution = 2;
+    plan.keep_picture_size = c.keep;
+    plan.map_width = c.w;
+    plan.map_height = c.h;
+    plan.normalize_heights = c.normalize;
+    EXPECT_EQ(ZTAppImageIO__HeightMapPlanBytes(100, 60, 0, plan), c.need) << c.keep << " " << c.w << "x" << c.h;
+  }
 }
 
 TEST_F(ImageIO, PicturesOverTheMemoryBudgetAreRefusedBeforeLoading) {

@@ -217,6 +217,72 @@ TEST(Renderer, NonSquarePictureGivesASquareMapFromThePowerOfTwoLevel) {
   EXPECT_EQ(n.t->height, 256u);
 }
 
+// Same size, format and bits.
+bool SameTexture(const _ZTAPP_TEXTURE2D* a, const _ZTAPP_TEXTURE2D* b) {
+  return a && b && a->byte_size == b->byte_size && a->width == b->width && a->height == b->height &&
+         a->format == b->format && std::memcmp(a->pixels, b->pixels, a->byte_size - 16) == 0;
+}
+
+bool SameHeights(const T_ZTD2NRenderer& a, const T_ZTD2NRenderer& b) {
+  if (!SameTexture(a.depth_texture, b.depth_texture) || a.mip_maps.level_count != b.mip_maps.level_count)
+    return false;
+  for (uint32_t k = 0; k < a.mip_maps.level_count; ++k)
+    if (!SameTexture(a.mip_maps.levels[k], b.mip_maps.levels[k])) return false;
+  return true;
+}
+
+TEST(Renderer, NormalizeHeightsTogglesBetweenTheRawAndTheNormalisedHeights) {
+  // Float heights -2 .. 7 with a NaN, 6 x 4.
+  TexturePtr src;
+  ASSERT_NE(ZTAppTexture2D_Create(&src.t, 6, 4, ZTAPP_TEXTURE2D_RGB_F32), nullptr);
+  for (uint32_t i = 0; i < 24; ++i)
+    for (uint32_t ch = 0; ch < 3; ++ch) Texels(src.t)[i * 3 + ch] = i == 5 ? NAN : -2.0f + 9.0f * (i % 7) / 6.0f;
+  T_ZTD2NRenderer plain(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
+  ASSERT_EQ(plain.DepthTexture_Set(src.t), 0);
+  T_ZTD2NRenderer normalised(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
+  ASSERT_EQ(normalised.NormalizeHeights_Set(1), 0);  // no picture yet: only the setting
+  ASSERT_EQ(normalised.DepthTexture_Set(src.t), 0);
+  ASSERT_TRUE(SameTexture(normalised.raw_depth_texture, plain.depth_texture));
+  EXPECT_EQ(Texels(normalised.depth_texture)[0], 0.0f);
+  EXPECT_EQ(Texels(normalised.depth_texture)[6], 1.0f);
+
+  T_ZTD2NRenderer r(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
+  ASSERT_EQ(r.DepthTexture_Set(src.t), 0);
+  r.__Render_Normal();
+  ASSERT_EQ(r.NormalizeHeights_Set(1), 0);
+  EXPECT_EQ(r.normalize_heights, 1u);
+  EXPECT_EQ(r.normal_dirty, 1u);
+  EXPECT_TRUE(SameHeights(r, normalised));
+  EXPECT_EQ(r.depth_level, r.mip_maps.levels[r.mip_maps.level_count - 1]);
+  ASSERT_EQ(r.NormalizeHeights_Set(1), 0);  // unchanged
+  ASSERT_EQ(r.NormalizeHeights_Set(0), 0);
+  EXPECT_EQ(r.raw_depth_texture, nullptr);
+  EXPECT_TRUE(SameHeights(r, plain));
+}
+
+TEST(Renderer, OtherMapSizesAreHandedOutAsExactCopies) {
+  TexturePtr src;
+  ASSERT_NE(ZTAppTexture2D_Create(&src.t, 100, 70, ZTAPP_TEXTURE2D_RGB_U8), nullptr);
+  for (uint32_t i = 0; i < 100 * 70 * 3; ++i) Bytes(src.t)[i] = static_cast<uint8_t>(i * 37 % 251);
+  T_ZTD2NRenderer r(src.t);
+  const struct {
+    uint32_t keep, w, h;
+    uint32_t expect_w, expect_h;
+  } cases[] = {{1, 0, 0, 100, 70}, {0, 127, 33, 127, 33}, {0, 0, 0, 1024, 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keep << " " << c.w << "x" << c.h);
+    r.keep_picture_size = c.keep;
+    r.map_width = c.w;
+    r.map_height = c.h;
+    r.normal_dirty = 1;
+    TexturePtr n;
+    ASSERT_EQ(r.NormalTexture_Get(&n.t), 0);
+    EXPECT_EQ(n.t->width, c.expect_w);
+    EXPECT_EQ(n.t->height, c.expect_h);
+    EXPECT_TRUE(SameTexture(n.t, r.normal_texture));
+  }
+}
+
 TEST(Renderer, DepthTextureSetWithoutAPictureChangesNothing) {
   T_ZTD2NRenderer r;
   _ZTAPP_TEXTURE2D* const depth = r.depth_texture;

@@ -98,4 +98,73 @@ TEST(Settings, CameraFitUsesTheScreenSizeAndResetsPositionAndRoll) {
   EXPECT_EQ(VP2D3_World_Pos_Get_Y_f64(record.get()), -0.5);
 }
 
+TEST(Settings, OptionsAreWrittenAndMarkTheMapDirty) {
+  T_ZTD2NRenderer r;
+  ZTD2NSettings_Resolution_Set(&r, 3);
+  for (uint32_t option : {ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE, ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS,
+                          ZTD2N_SETTINGS_OPTION_CLAMP_EDGES}) {
+    SCOPED_TRACE(option);
+    for (uint32_t on : {1u, 0u}) {
+      r.__Render_Normal();
+      ASSERT_EQ(ZTD2NSettings_Option_Set(&r, option, on * 7), 0);
+      EXPECT_EQ(ZTD2NSettings_Option_Get(&r, option), on);
+      EXPECT_EQ(r.normal_dirty, 1u);
+    }
+  }
+  ZTD2NSettings_Option_Set(&r, ZTD2N_SETTINGS_OPTION_CLAMP_EDGES, 1);
+  EXPECT_EQ(r.edges, static_cast<uint32_t>(ZTAPP_EDGES_CLAMP));
+  EXPECT_EQ(ZTD2NSettings_Option_Set(&r, 3, 1), -1);
+  EXPECT_EQ(ZTD2NSettings_Option_Get(&r, 3), 0u);
+}
+
+TEST(Settings, LoadPlanFollowsTheSettings) {
+  T_ZTD2NRenderer r;
+  ZTD2NSettings_Resolution_Set(&r, 6);
+  _ZTAPP_HEIGHTMAP_PLAN p = ZTD2NSettings_LoadPlan(&r);
+  EXPECT_EQ(p.resolution, 6u);
+  EXPECT_EQ(p.keep_picture_size + p.map_width + p.map_height + p.normalize_heights, 0u);
+  ZTD2NSettings_Option_Set(&r, ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE, 1);
+  ZTD2NSettings_Option_Set(&r, ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS, 1);
+  r.map_width = 30;
+  r.map_height = 20;
+  p = ZTD2NSettings_LoadPlan(&r);
+  EXPECT_EQ(p.keep_picture_size, 1u);
+  EXPECT_EQ(p.normalize_heights, 1u);
+  EXPECT_EQ(p.map_width, 30u);
+  EXPECT_EQ(p.map_height, 20u);
+}
+
+TEST(Settings, WorldHasTheMapsAspectWithItsLongerSideOne) {
+  std::unique_ptr<_VP2D3_VIEWPORT_F64, void (*)(_VP2D3_VIEWPORT_F64*)> record(VP2D3_Create_f64(),
+                                                                              VP2D3_Release_f64);
+  ASSERT_NE(record, nullptr);
+  T_Viewport2D3_F64 holder(record.get());
+  T_ZTD2NRenderer r;
+  _ZTAPP_TEXTURE2D* wide = ZTAppTexture2D_Create(nullptr, 40, 25, ZTAPP_TEXTURE2D_RGB_U8);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(r.DepthTexture_Set(wide), 0);
+  ZTAppTexture2D_Release(wide);
+  struct Case {
+    uint32_t keep, map_w, map_h;
+    double sx, sy;
+  } cases[] = {
+      {0, 0, 0, 1, 1},            // the square map: the unit square
+      {1, 0, 0, 1, 25.0 / 40},    // the picture's own size
+      {0, 30, 60, 0.5, 1},        // an explicit size, taller than wide
+      {0, 64, 64, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keep << " " << c.map_w << "x" << c.map_h);
+    r.keep_picture_size = c.keep;
+    r.map_width = c.map_w;
+    r.map_height = c.map_h;
+    ZTD2NSettings_World_Set(&holder, &r);
+    EXPECT_EQ(VP2D3_World_Scl_Get_X_f64(record.get()), c.sx);
+    EXPECT_EQ(VP2D3_World_Scl_Get_Y_f64(record.get()), c.sy);
+    EXPECT_EQ(VP2D3_World_Pos_Get_X_f64(record.get()), -0.5 * c.sx);
+    EXPECT_EQ(VP2D3_World_Pos_Get_Y_f64(record.get()), -0.5 * c.sy);
+    EXPECT_EQ(VP2D3_World_Rot_Get_f64(record.get()), 0.0);
+  }
+}
+
 }  // namespace
