@@ -578,12 +578,17 @@ TEST_F(ControllerTest, YesNoCancelMapsTheAnswers) {
 
 namespace {
 
-TEST_F(ControllerTest, ConversionOptionsBudgetTheirMapAndKeepTheCamera) {
-    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 40, 30, ZTAPP_TEXTURE2D_RGB_U8);
-    ASSERT_NE(t, nullptr);
-    const fs::path pic = fs::path(testing::TempDir()) / "kestrum_options_budget.png";
-    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t, pic.wstring().c_str()), 0);
+// A black w x h PNG in the temporary folder.
+fs::path BlackPicture(uint32_t w, uint32_t h, const char* name) {
+    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8);
+    const fs::path pic = fs::path(testing::TempDir()) / name;
+    EXPECT_EQ(ZTAppImageIO_SaveToFileW(t, pic.wstring().c_str()), 0);
     ZTAppTexture2D_Release(t);
+    return pic;
+}
+
+TEST_F(ControllerTest, ConversionOptionsBudgetTheirMapAndKeepTheCamera) {
+    const fs::path pic = BlackPicture(40, 30, "kestrum_options_budget.png");
 
     T_ZTD2NRenderer fresh;
     T_ZTD2NUserInterfaces c(nullptr, nullptr, nullptr, &fresh);
@@ -626,11 +631,7 @@ TEST_F(ControllerTest, ConversionOptionsBudgetTheirMapAndKeepTheCamera) {
 }
 
 TEST_F(ControllerTest, OpenHeightOverTheMemoryBudgetKeepsThePicture) {
-    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, 6, 4, ZTAPP_TEXTURE2D_RGB_U8);
-    ASSERT_NE(t, nullptr);
-    const fs::path pic = fs::path(testing::TempDir()) / "kestrum_over_budget.png";
-    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t, pic.wstring().c_str()), 0);
-    ZTAppTexture2D_Release(t);
+    const fs::path pic = BlackPicture(6, 4, "kestrum_over_budget.png");
 
     // Fits alone, not with the normal map of the chosen resolution (512 x 512).
     ZTAppImageIO__MemoryBudget_Set(ZTAppImageIO__HeightMapBytes(6, 4, 0, 0));

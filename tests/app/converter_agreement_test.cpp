@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/zt_d2n_ui.h"
 #include "core/imageio/zt_imageio.h"
@@ -58,63 +59,52 @@ protected:
             << a << " and " << b << " differ";
     }
 
+    // Opens `name` from the test pictures through the controller's command,
+    // lets `settle` change the settings, saves through the command, converts
+    // the same picture with `args` and expects the same pixels; returns the
+    // saved map's width and height.
+    template <class Settle>
+    std::pair<uint32_t, uint32_t> Agree(const char* name, const Settle& settle, const std::string& args) {
+        const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / name;
+        const fs::path desktop = fs::path(testing::TempDir()) / "kestrum_agree_desktop.png";
+        const fs::path cli = fs::path(testing::TempDir()) / "kestrum_agree_cli.png";
+        fs::remove(desktop);
+        T_ZTD2NRenderer renderer;
+        T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
+        dialogs_.open_names = {in.string()};
+        controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+        settle(controller);
+        dialogs_.save_names = {desktop.string()};
+        controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+        EXPECT_TRUE(fs::exists(desktop));
+        EXPECT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() + "' " + args), 0);
+        ExpectSamePixels(desktop, cli);
+        Picture p(desktop);
+        return p.t ? std::make_pair(p.t->width, p.t->height) : std::make_pair(0u, 0u);
+    }
+
     FakeServices services_;
     FakeDialogs dialogs_;
 };
 
 TEST_F(ConverterAgreement, StartSettingsGiveTheSameMap) {
-    const fs::path dir = testing::TempDir();
     for (const char* name : {"pal4rle.png", "grey32f.tif"}) {
         SCOPED_TRACE(name);
-        const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / name;
-        const fs::path desktop = dir / (std::string("kestrum_agree_desktop_") + name + ".png");
-        const fs::path cli = dir / (std::string("kestrum_agree_cli_") + name + ".png");
-
-        T_ZTD2NRenderer renderer;
-        T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
-        dialogs_.open_names = {in.string()};
-        controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
-        dialogs_.save_names = {desktop.string()};
-        controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
-        ASSERT_TRUE(fs::exists(desktop));
-
-        ASSERT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() + "'"), 0);
-        ExpectSamePixels(desktop, cli);
-        Picture p(desktop);
-        ASSERT_NE(p.t, nullptr);
-        EXPECT_EQ(p.t->width, 512u);
+        EXPECT_EQ(Agree(name, [](T_ZTD2NUserInterfaces&) {}, "").first, 512u);
     }
 }
 
 TEST_F(ConverterAgreement, PanelSettingsGiveTheSameMapAsTheSameOptions) {
-    const fs::path dir = testing::TempDir();
-    const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / "pal4rle.png";
-    const fs::path desktop = dir / "kestrum_agree_panel_desktop.png";
-    const fs::path cli = dir / "kestrum_agree_panel_cli.png";
-
-    T_ZTD2NRenderer renderer;
-    T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
-    dialogs_.open_names = {in.string()};
-    controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
-    controller.value_bar->SetVal(-0.75f);
-    controller.scale_bar->SetVal(2.5f);
-    controller.radius_bar->SetVal(0.1f);
-    controller.resolution_group->SetItemIndex(7);
-    dialogs_.save_names = {desktop.string()};
-    controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
-    ASSERT_TRUE(fs::exists(desktop));
-
-    ASSERT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() +
-                      "' --value -0.75 --scale 2.5 --radius 0.1 --resolution 7"),
-              0);
-    ExpectSamePixels(desktop, cli);
-    Picture p(desktop);
-    ASSERT_NE(p.t, nullptr);
-    EXPECT_EQ(p.t->width, 128u);
+    const auto panel = [](T_ZTD2NUserInterfaces& controller) {
+        controller.value_bar->SetVal(-0.75f);
+        controller.scale_bar->SetVal(2.5f);
+        controller.radius_bar->SetVal(0.1f);
+        controller.resolution_group->SetItemIndex(7);
+    };
+    EXPECT_EQ(Agree("pal4rle.png", panel, "--value -0.75 --scale 2.5 --radius 0.1 --resolution 7").first, 128u);
 }
 
 TEST_F(ConverterAgreement, ConversionOptionsGiveTheSameMapAsTheConverterOptions) {
-    const fs::path dir = testing::TempDir();
     constexpr uint32_t kKeep = 1u << ZTD2N_SETTINGS_OPTION_KEEP_PICTURE_SIZE;
     constexpr uint32_t kNormalize = 1u << ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS;
     constexpr uint32_t kClamp = 1u << ZTD2N_SETTINGS_OPTION_CLAMP_EDGES;
@@ -129,34 +119,20 @@ TEST_F(ConverterAgreement, ConversionOptionsGiveTheSameMapAsTheConverterOptions)
         {kKeep | kNormalize | kClamp, "--size source --normalize --edges clamp", 127, 64},
     };
     for (const char* name : {"pal4rle.png", "grey32f.tif"}) {
-        const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / name;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(name) + " " + c.args);
-            const fs::path desktop = dir / "kestrum_agree_options_desktop.png";
-            const fs::path cli = dir / "kestrum_agree_options_cli.png";
-            T_ZTD2NRenderer renderer;
-            T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
-            dialogs_.open_names = {in.string()};
-            controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
-            for (uint32_t option = 0; option < 3; ++option) {
-                if (c.options & (1u << option)) {
-                    ASSERT_EQ(controller.ConversionOption_Set(option, 1), 0);
+            const auto options = [&c](T_ZTD2NUserInterfaces& controller) {
+                for (uint32_t option = 0; option < 3; ++option) {
+                    if (c.options & (1u << option)) {
+                        ASSERT_EQ(controller.ConversionOption_Set(option, 1), 0);
+                    }
                 }
-            }
-            dialogs_.save_names = {desktop.string()};
-            controller.MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
-            ASSERT_TRUE(fs::exists(desktop));
-
-            ASSERT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() + "' " + c.args), 0);
-            ExpectSamePixels(desktop, cli);
-            Picture p(desktop);
-            ASSERT_NE(p.t, nullptr);
+            };
+            const auto size = Agree(name, options, c.args);
             if (std::string(name) == "pal4rle.png") {
-                EXPECT_EQ(p.t->width, c.width);
-                EXPECT_EQ(p.t->height, c.height);
+                EXPECT_EQ(size.first, c.width);
+                EXPECT_EQ(size.second, c.height);
             }
-            fs::remove(desktop);
-            fs::remove(cli);
         }
     }
 }
