@@ -75,9 +75,10 @@ fuzz: deps
 
 # The threaded parts once under ThreadSanitizer in build-tsan: the update
 # check's worker and its downloads, the thread handle, the per-pixel workers
-# of resampling, mip chain and conversion, and the preview workers.
+# of resampling, mip chain and conversion, the streamed normal-map rows and the
+# preview workers.
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS ?= ^(ZtThread|ZtTexture|ZtMipMaps|ZtDepth2Normal|ZtHemisphere|Renderer|PreviewPixels|NetFetch|UpdateTest)\.
+TSAN_TESTS ?= ^(ZtThread|ZtTexture|ZtMipMaps|ZtDepth2Normal|ZtHemisphere|Renderer|NormalRows|PreviewPixels|NetFetch|UpdateTest)\.
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DKESTRUM_TSAN=ON -DKESTRUM_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_core test_renderer test_platform test_app

@@ -29,6 +29,7 @@
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_rows.h"
 #include "renderer/zt_d2n_settings.h"
 #include "viewport/vp2d3.h"
 #include "viewport/wgdi_bitmap.h"
@@ -484,6 +485,24 @@ const _ZTAPP_TEXTURE2D* MakeNormal(T_ZTD2NRenderer& renderer, const std::string&
   return renderer.normal_texture;
 }
 
+// The normal map of the settings saved as `name` with `bits` per channel.
+// An 8-bit map is streamed: its rows are computed in bands on the workers as
+// the encoder asks for them, so the whole float map is never held (the same
+// bits as the renderer's own map).
+void SaveNormal(T_ZTD2NRenderer& renderer, const std::string& name, int32_t bits) {
+  if (bits != 8) return Save(MakeNormal(renderer, name), name, bits);
+  const std::wstring wide = ZT_Utf8ToWide(name);
+  T_ZTD2NNormalRows rows(renderer, ZTAppImageIO__SaveBottomFirstW(wide.c_str()));
+  if (rows.Status() != 0) {
+    uint32_t w = 0, h = 0;
+    renderer.NormalSize_Get(&w, &h);
+    throw IoError{"cannot write " + name + ": not enough memory for a " + std::to_string(w) + " x " +
+                  std::to_string(h) + " normal map"};
+  }
+  if (ZTAppImageIO__SaveRgbRowsW(wide.c_str(), rows.Width(), rows.Height(), T_ZTD2NNormalRows::RowOf, &rows) != 0)
+    throw IoError{"cannot write " + name + ": " + DepthNames(bits)};
+}
+
 int Run(const Options& o) {
   // The file being worked on, named when memory runs out.
   std::string stage = o.inputs.empty() ? "the built-in height field" : o.inputs.front();
@@ -493,19 +512,20 @@ int Run(const Options& o) {
     const std::unique_ptr<T_ZTD2NRenderer> holder = NewRenderer(o.inputs.empty() ? "" : o.inputs.front(), o);
     T_ZTD2NRenderer& renderer = *holder;
 
-    // Everything is computed before the first file is written.
     stage = o.output.empty() ? o.preview_out : o.output;
-    // The renderer's own normal map is written (no copy of it is needed here).
+    if (o.preview_out.empty()) {
+      SaveNormal(renderer, o.output, o.depth);
+      return kExitOk;
+    }
+    // With a preview everything is computed before the first file is written;
+    // the renderer's own normal map is written (no copy of it is needed here).
     const _ZTAPP_TEXTURE2D* normal = nullptr;
     if (!o.output.empty()) normal = MakeNormal(renderer, o.output);
-    TextureHolder preview;
-    if (!o.preview_out.empty()) {
-      stage = o.preview_out;
-      preview = RenderPreview(renderer, o);
-      if (!preview) throw IoError{"cannot write " + o.preview_out + ": not enough memory for the preview"};
-    }
+    stage = o.preview_out;
+    const TextureHolder preview = RenderPreview(renderer, o);
+    if (!preview) throw IoError{"cannot write " + o.preview_out + ": not enough memory for the preview"};
 
-    if (normal && preview) {
+    if (normal) {
       // The normal map goes to a sibling first and moves into place only once
       // the preview is written too: a failed run leaves both old files intact.
       const std::string target = TrimName(o.output);
@@ -524,9 +544,7 @@ int Run(const Options& o) {
         std::filesystem::remove(partial, ec);
         throw IoError{"cannot write " + o.output + ": " + ec.message()};
       }
-    } else if (normal) {
-      Save(normal, o.output, o.depth);
-    } else if (preview) {
+    } else {
       Save(preview.get(), o.preview_out, 8);
     }
     return kExitOk;
@@ -631,7 +649,7 @@ int RunBatch(const Options& o) {
       if (!o.force && std::filesystem::exists(output, ec))
         throw IoError{"cannot write " + output + ": the file exists (--force replaces it)"};
       const std::unique_ptr<T_ZTD2NRenderer> renderer = NewRenderer(input, o);
-      Save(MakeNormal(*renderer, output), output, o.depth);
+      SaveNormal(*renderer, output, o.depth);
       written.insert(key);
     } catch (...) {
       ++failed;

@@ -72,8 +72,9 @@ void Depth2NormalPixels(const _ZTAPP_DEPTH2NORMAL_JOB& job, uint32_t first, uint
   const float height_scale = job.height_scale, radius = job.radius;
   const float radius_v = job.radius_v < 0.0f ? radius : job.radius_v;
   const uint32_t g = job.samples == 0 ? 1 : std::min<uint32_t>(job.samples, 32);
-  const uint32_t w = destination->width, h = destination->height;
-  const uint64_t total = static_cast<uint64_t>(w) * h;
+  const uint32_t w = destination->width;
+  const uint32_t h = job.map_height ? job.map_height : destination->height;
+  const uint64_t total = static_cast<uint64_t>(w) * destination->height;
   if (count == 0 || first >= total) return;
   const uint64_t end = std::min<uint64_t>(total, static_cast<uint64_t>(first) + count);
   const float inv_w = 1.0f / static_cast<float>(w);
@@ -86,7 +87,7 @@ void Depth2NormalPixels(const _ZTAPP_DEPTH2NORMAL_JOB& job, uint32_t first, uint
   const Depth2NormalRowJob row_job{source, height_scale, radius, radius_v, kClamp ? 1u : 0u,
                                    g, inv_w, half_su, half_sv, inv_g2};
   uint32_t x = static_cast<uint32_t>(first % w);
-  uint32_t y = static_cast<uint32_t>(first / w);
+  uint32_t y = static_cast<uint32_t>(first / w) + job.first_row;
   for (uint64_t i = first; i < end;) {
     const float v0 = static_cast<float>(y) * inv_h;
     const uint64_t row_end = std::min<uint64_t>(end, i + (w - x));

@@ -81,6 +81,10 @@ struct _ZTAPP_DEPTH2NORMAL_JOB {
   uint32_t samples;
   float radius_v = -1.0f;  // v offset of the neighbours; negative: radius
   uint32_t edges = ZTAPP_EDGES_WRAP;
+  // A band of a taller map: the destination holds rows first_row .. of a map
+  // map_height rows tall (0: the destination is the whole map).
+  uint32_t first_row = 0;
+  uint32_t map_height = 0;
 };
 
 // ---------------------------------------------------------------------------

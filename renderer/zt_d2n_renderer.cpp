@@ -167,7 +167,7 @@ uint32_t T_ZTD2NRenderer::NormalSize_Get(uint32_t* width, uint32_t* height) cons
 void T_ZTD2NRenderer::__Render_Normal() {
   if (mip_maps.level_count == 0) return;
   uint32_t w = 0, h = 0;
-  const bool square = NormalSize_Get(&w, &h) != 0;
+  NormalSize_Get(&w, &h);
   if (normal_texture && (normal_texture->width != w || normal_texture->height != h)) {
     ZTAppTexture2D_Release(normal_texture);
     normal_texture = nullptr;
@@ -178,19 +178,35 @@ void T_ZTD2NRenderer::__Render_Normal() {
     if (!normal_texture) return;  // out of memory: stays dirty, retried on the next call
   }
   if (!normal_dirty) return;
-  const _ZTAPP_TEXTURE2D* source = square ? depth_level : depth_texture;
-  if (!source) return;
-  const float k = std::exp2(max_height_range) * ResponseCurve(max_height);
-  const float r = ResponseCurve(pixel_radius);
-  const float rv = square ? r : r * (static_cast<float>(source->width) / static_cast<float>(source->height));
-  ZTAppTexture2D_Ren2D_Depth2NormalEx(normal_texture, source, k, r, rv, 1, edges);
-  if (green_down) {
-    float* px = reinterpret_cast<float*>(normal_texture->pixels);
-    const size_t n = size_t(normal_texture->width) * normal_texture->height;
-    for (size_t i = 0; i < n; ++i) px[3 * i + 1] = 1.0f - px[3 * i + 1];
-  }
+  _ZTAPP_DEPTH2NORMAL_JOB job{};
+  if (NormalJob_Get(&job, &w, &h) != 0) return;
+  ZTAppTexture2D_Ren2D_Depth2NormalEx(normal_texture, job.source, job.height_scale, job.radius, job.radius_v,
+                                      job.samples, job.edges);
+  if (green_down) __GreenDown_Rows(normal_texture);
   normal_dirty = 0;
   ++render_count;
+}
+
+int T_ZTD2NRenderer::NormalJob_Get(_ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t* width, uint32_t* height) const {
+  if (mip_maps.level_count == 0) return -1;
+  const bool square = NormalSize_Get(width, height) != 0;
+  const _ZTAPP_TEXTURE2D* source = square ? depth_level : depth_texture;
+  if (!source) return -1;
+  const float r = ResponseCurve(pixel_radius);
+  *job = {};
+  job->source = source;
+  job->height_scale = std::exp2(max_height_range) * ResponseCurve(max_height);
+  job->radius = r;
+  job->radius_v = square ? r : r * (static_cast<float>(source->width) / static_cast<float>(source->height));
+  job->samples = 1;
+  job->edges = edges;
+  return 0;
+}
+
+void T_ZTD2NRenderer::__GreenDown_Rows(_ZTAPP_TEXTURE2D* normals) {
+  float* px = reinterpret_cast<float*>(normals->pixels);
+  const size_t n = size_t(normals->width) * normals->height;
+  for (size_t i = 0; i < n; ++i) px[3 * i + 1] = 1.0f - px[3 * i + 1];
 }
 
 int T_ZTD2NRenderer::NormalTexture_Get(_ZTAPP_TEXTURE2D** out) {

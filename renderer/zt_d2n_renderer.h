@@ -111,6 +111,14 @@ class T_ZTD2NRenderer {
   // many of its pixels along both axes. Green flipped (1 - g) when green_down
   // is set.
   void __Render_Normal();
+  // The conversion __Render_Normal runs for the current settings: *job gets
+  // the height source, height scale, radii, samples and edges (destination
+  // null, the whole map), *width / *height the map's size. Returns 0, or -1
+  // when there is no height source (empty chain). The green flip is not part
+  // of the job: apply __GreenDown_Rows to what it computes when green_down is 1.
+  int NormalJob_Get(_ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t* width, uint32_t* height) const;
+  // g = 1 - g for every pixel of an RGB_F32 texture (the green_down flip).
+  static void __GreenDown_Rows(_ZTAPP_TEXTURE2D* normals);
 
   float ui_val_MaxHeight_Calc() const;       // S(max_height)
   float ui_val_MaxHeightRange_Calc() const;  // 2^max_height_range

@@ -134,18 +134,66 @@ void CopyFlipped(_ZTAPP_TEXTURE2D* texture, RowAt row, int to_rows) {
   }
 }
 
-// Makes the writer's rows one at a time (ZTAppImageIO__Row_Bgrx8) into one
-// row buffer.
+// Float pixels of `channels` (3: R, G, B; 1: grey) to B, G, R, 0 bytes.
+void FloatRowToBgrx8(const float* in, uint32_t channels, uint32_t w, uint8_t* out) {
+  uint32_t x = 0;
+  if (channels == 3 && zt_detail::SimdAvx2()) {
+    x = w / 8 * 8;
+    zt_detail::FloatRowToBgrxAvx2(in, out, w / 8);
+    in += size_t(x) * 3;
+    out += size_t(x) * 4;
+  }
+  for (; x < w; ++x, in += channels, out += 4) {
+    out[0] = zt_detail::Cv<uint8_t>(in[channels - 1]);  // the rule of ZT_Clr_X_F32_to_X_U8, inline
+    out[1] = zt_detail::Cv<uint8_t>(in[channels / 2]);
+    out[2] = zt_detail::Cv<uint8_t>(in[0]);
+    out[3] = 0;
+  }
+}
+
+// Makes the writer's rows one at a time into one row buffer: from a texture
+// (ZTAppImageIO__Row_Bgrx8) or from the float rows of a row source.
 struct RowMaker {
   const _ZTAPP_TEXTURE2D* texture;
+  const float* (*rgb_row)(void* context, uint32_t y);
+  void* rgb_context;
+  uint32_t width;
   uint8_t* row;
 
   static const uint8_t* Make(void* context, uint32_t y) {
     const auto* self = static_cast<const RowMaker*>(context);
-    ZTAppImageIO__Row_Bgrx8(self->texture, y, self->row);
+    if (self->texture)
+      ZTAppImageIO__Row_Bgrx8(self->texture, y, self->row);
+    else if (const float* rgb = self->rgb_row(self->rgb_context, y))
+      FloatRowToBgrx8(rgb, 3, self->width, self->row);
+    else
+      throw PictureError("the normal map's row " + std::to_string(y) + " could not be made");
     return self->row;
   }
 };
+
+// The 8-bit save of a texture or of a float row source (RowMaker's fields).
+int32_t SaveBgrx8Rows(const wchar_t* name, uint32_t w, uint32_t h, RowMaker maker) {
+  const NameInfo info = JudgeName(name);
+  if (!info.ok || !WritesAt(info.format, 8)) return -1;
+  const std::string path = ZT_WideToUtf8(name, info.length);
+  if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
+    throw PictureError("cannot write " + path + ": picture too large");
+  // Each pixel converted on its own (the same-size resampling render would
+  // blend in a little of its neighbours where 1 / size is not exact), one row
+  // at a time as the encoder asks for it: no converted copy of the picture.
+  Block row(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * 4)));
+  if (!row) throw PictureError("cannot write " + path + ": picture too large for memory");
+  maker.width = w;
+  maker.row = row.get();
+  kestrum::codecs::Bgrx8View view;
+  view.width = w;
+  view.height = h;
+  view.row = RowMaker::Make;
+  view.context = &maker;
+  kestrum::codecs::WritePicture(path, info.format, view);
+  return 0;
+}
 
 // Receives the decoder's rows: float pictures straight into an RGB_F32
 // texture, bottom row first; 8-bit pictures as B, G, R, X rows like the
@@ -315,25 +363,18 @@ int32_t ZTAppImageIO__LoadHeightMapPlanW(_ZTAPP_TEXTURE2D** out, const wchar_t* 
 
 int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name) {
   if (!texture) return -1;
+  return SaveBgrx8Rows(name, texture->width, texture->height, RowMaker{texture, nullptr, nullptr, 0, nullptr});
+}
+
+int32_t ZTAppImageIO__SaveRgbRowsW(const wchar_t* name, uint32_t width, uint32_t height,
+                                   const float* (*row)(void* context, uint32_t y), void* context) {
+  if (!row || width == 0 || height == 0) return -1;
+  return SaveBgrx8Rows(name, width, height, RowMaker{nullptr, row, context, 0, nullptr});
+}
+
+int32_t ZTAppImageIO__SaveBottomFirstW(const wchar_t* name) {
   const NameInfo info = JudgeName(name);
-  if (!info.ok || !WritesAt(info.format, 8)) return -1;
-  const std::string path = ZT_WideToUtf8(name, info.length);
-  const uint32_t w = texture->width, h = texture->height;
-  if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
-    throw PictureError("cannot write " + path + ": picture too large");
-  // Each pixel converted on its own (the same-size resampling render would
-  // blend in a little of its neighbours where 1 / size is not exact), one row
-  // at a time as the encoder asks for it: no converted copy of the picture.
-  Block row(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * 4)));
-  if (!row) throw PictureError("cannot write " + path + ": picture too large for memory");
-  RowMaker maker{texture, row.get()};
-  kestrum::codecs::Bgrx8View view;
-  view.width = w;
-  view.height = h;
-  view.row = RowMaker::Make;
-  view.context = &maker;
-  kestrum::codecs::WritePicture(path, info.format, view);
-  return 0;
+  return info.ok && info.format == FileFormat::Bmp ? 1 : 0;
 }
 
 void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* t, uint32_t y, uint8_t* out) {
@@ -343,20 +384,7 @@ void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* t, uint32_t y, uint8_t* out
     ZT_Row_RGB_U8_to_BGRX(out, t->pixels + i * w * 3, w);
   } else if (t->format == ZTAPP_TEXTURE2D_RGB_F32 || t->format == ZTAPP_TEXTURE2D_GRY_F32) {
     const uint32_t channels = t->format == ZTAPP_TEXTURE2D_RGB_F32 ? 3 : 1;
-    const float* in = reinterpret_cast<const float*>(t->pixels) + i * w * channels;
-    uint32_t x = 0;
-    if (channels == 3 && zt_detail::SimdAvx2()) {
-      x = w / 8 * 8;
-      zt_detail::FloatRowToBgrxAvx2(in, out, w / 8);
-      in += size_t(x) * 3;
-      out += size_t(x) * 4;
-    }
-    for (; x < w; ++x, in += channels, out += 4) {
-      out[0] = zt_detail::Cv<uint8_t>(in[channels - 1]);  // the rule of ZT_Clr_X_F32_to_X_U8, inline
-      out[1] = zt_detail::Cv<uint8_t>(in[channels / 2]);
-      out[2] = zt_detail::Cv<uint8_t>(in[0]);
-      out[3] = 0;
-    }
+    FloatRowToBgrx8(reinterpret_cast<const float*>(t->pixels) + i * w * channels, channels, w, out);
   } else {
     std::memset(out, 0, size_t(w) * 4);
   }

@@ -98,6 +98,19 @@ uint64_t ZTAppImageIO__ParseBytes(const char* text);
 // written. The texture is not changed.
 int32_t ZTAppImageIO_SaveToFileW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name);
 
+// Writes a width x height picture made row by row as ZTAppImageIO_SaveToFileW
+// writes a float texture: row(context, y) returns picture row y (0 = the
+// top) as width x 3 floats R, G, B, valid until the next call; each row is
+// asked for once, in the file's order (ZTAppImageIO__SaveBottomFirstW).
+// Same results and failures (-1 also for a null row or a zero size; a null
+// row returned throws).
+int32_t ZTAppImageIO__SaveRgbRowsW(const wchar_t* name, uint32_t width, uint32_t height,
+                                   const float* (*row)(void* context, uint32_t y), void* context);
+
+// 1 when the 8-bit save of the named file asks for its rows bottom row first
+// (BMP), 0 when top row first (JPEG, PNG) or when the name is not saved.
+int32_t ZTAppImageIO__SaveBottomFirstW(const wchar_t* name);
+
 // Writes the texture with `bits` per channel: 8 as ZTAppImageIO_SaveToFileW;
 // 16 as a 16-bit RGB PNG (png) or TIFF (tif/tiff), each channel clamped to
 // [0, 1] and truncated after multiplying by 65535.99998; 32 as a float RGB

@@ -211,6 +211,43 @@ TEST_F(ImageIO, FloatPixelsConvertOnTheirOwnAtAnySize) {
   }
 }
 
+// A float picture saved from a row source is byte for byte the texture's
+// save; rows are asked for once each in the file's order (BMP from the bottom).
+TEST_F(ImageIO, RowSourceSavesAsTheTextureSaves) {
+  const uint32_t w = 13, h = 9;
+  Texture t(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_F32));
+  float* px = reinterpret_cast<float*>(t->pixels);
+  for (size_t i = 0; i < size_t(w) * h * 3; ++i) px[i] = float(i % 37) / 30.0f - 0.1f;
+  struct Source {
+    const _ZTAPP_TEXTURE2D* texture;
+    std::vector<uint32_t> asked;
+    static const float* Row(void* context, uint32_t y) {
+      auto* self = static_cast<Source*>(context);
+      self->asked.push_back(y);
+      const _ZTAPP_TEXTURE2D* tex = self->texture;
+      return reinterpret_cast<const float*>(tex->pixels) + size_t(tex->height - 1 - y) * tex->width * 3;
+    }
+  };
+  for (const char* ext : {"bmp", "png", "jpg"}) {
+    SCOPED_TRACE(ext);
+    const std::wstring rows_name = Wide(File(std::string("rows.") + ext));
+    Source source{t.get(), {}};
+    ASSERT_EQ(ZTAppImageIO__SaveRgbRowsW(rows_name.c_str(), w, h, Source::Row, &source), 0);
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t.get(), Wide(File(std::string("texture.") + ext)).c_str()), 0);
+    EXPECT_EQ(Bytes(File(std::string("rows.") + ext)), Bytes(File(std::string("texture.") + ext)));
+    const int bottom_first = ZTAppImageIO__SaveBottomFirstW(rows_name.c_str());
+    EXPECT_EQ(bottom_first, std::string(ext) == "bmp" ? 1 : 0);
+    ASSERT_EQ(source.asked.size(), size_t(h));
+    for (uint32_t k = 0; k < h; ++k) EXPECT_EQ(source.asked[k], bottom_first ? h - 1 - k : k);
+  }
+  Source none{t.get(), {}};
+  EXPECT_EQ(ZTAppImageIO__SaveRgbRowsW(Wide(File("x.tif")).c_str(), w, h, Source::Row, &none), -1);
+  EXPECT_EQ(ZTAppImageIO__SaveRgbRowsW(Wide(File("x.png")).c_str(), 0, h, Source::Row, &none), -1);
+  EXPECT_EQ(ZTAppImageIO__SaveRgbRowsW(Wide(File("x.png")).c_str(), w, h, nullptr, &none), -1);
+  EXPECT_TRUE(none.asked.empty());
+  EXPECT_EQ(ZTAppImageIO__SaveBottomFirstW(Wide(File("x.tif")).c_str()), 0);
+}
+
 // The generated 64 x 48 height field: h at file row y (0 = top) and column x.
 double Height(uint32_t x, uint32_t y) {
   return 1.5 - 1.75 * y / 47 + 0.2 * std::exp(-((x - 40.0) * (x - 40.0) + (y - 12.0) * (y - 12.0)) / 40);
