@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <cfenv>
+#include <stdexcept>
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
@@ -105,6 +106,7 @@ TFormMain::TFormMain() {
     form->on_menu_command = [this](int id) { MenuItem_ViewMode_NormalClick(id); };
     form->on_key_char = [this](uint32_t ch) { FormKeyPress(ch); };
     form->on_mouse_wheel = [this](int delta, int x, int y) { FormMouseWheel(delta, x, y); };
+    form->on_file_drop = [this](const std::string& path) { OpenPictureFile(path); };
     form->on_close_query = [this] { return FormCloseQuery(); };
     form->on_destroy = [this] { FormDestroy(); };
     FormCreate();
@@ -145,6 +147,11 @@ void TFormMain::BuildMenu() {
     file.AddItem(item("Save As Material ...", ZTD2N_UI_MENU_ITEM_SAVE_MATERIAL, "", false));
     file.AddItem(item("-", 0));
     file.AddItem(item("Exit", TFORMMAIN_MENU_EXIT));
+    file.AddItem(item("-", 0));
+    file.AddItem(check("Reload On Change", TFORMMAIN_MENU_RELOAD_ON_CHANGE));
+    file.on_open = [this] {
+        MainMenu_File->SetChecked(TFORMMAIN_MENU_RELOAD_ON_CHANGE, controller && controller->reload_on_change);
+    };
     MainMenu_File = &file;
 
     kestrum::ui::Menu& view = form->AddMenu("Viewport");
@@ -225,6 +232,9 @@ void TFormMain::MenuItem_ViewMode_NormalClick(int id) {
     } else if (id == TFORMMAIN_MENU_GREEN_DOWN) {
         controller->GreenDown_Set(renderer->green_down ? 0 : 1);
         return;
+    } else if (id == TFORMMAIN_MENU_RELOAD_ON_CHANGE) {
+        controller->ReloadOnChange_Set(controller->reload_on_change ? 0 : 1);
+        return;
     }
     for (const ZTAppOptionEntry& e : ZTAPP_OPTION_ENTRIES)
         if (id == e.id) {
@@ -262,6 +272,11 @@ void TFormMain::FormMouseWheel(int delta, int x, int y) {
     auto& services = kestrum::ui::Services();
     const kestrum::ui::Point p = services.ScreenToClient(form.get(), services.CursorPos());
     controller->ViewportMouseWheel(delta, p.x, p.y);
+}
+
+void TFormMain::OpenPictureFile(const std::string& path) {
+    if (controller && controller->OpenHeightFile(path) != 0)
+        throw std::runtime_error("cannot read " + path + ": not a picture type this program reads");
 }
 
 bool TFormMain::FormCloseQuery() { return controller->CanCloseApp() != 0; }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/ui/ui_window.h"
 
@@ -41,6 +42,7 @@ enum : int {
     TFORMMAIN_MENU_KEEP_PICTURE_SIZE = 1002,  // the conversion options after it
     TFORMMAIN_MENU_NORMALIZE_HEIGHTS = 1003,
     TFORMMAIN_MENU_CLAMP_EDGES = 1004,
+    TFORMMAIN_MENU_RELOAD_ON_CHANGE = 1005, // "Reload On Change", end of the File menu
 };
 
 // The conversion options' checkable entries at the end of the Viewport menu:
@@ -80,6 +82,10 @@ public:
     void FormMouseWheel(int delta, int x, int y);
     bool FormCloseQuery();
     void FormDestroy();
+    // Opens a picture named from outside (a drop, the command line) as File >
+    // Open does after its dialog; a name of no picture type the program reads
+    // throws std::runtime_error naming it, load errors pass through.
+    void OpenPictureFile(const std::string& path);
     void PanelViewport_MouseDown(int button, int x, int y);
     void PanelCommand_MouseDown(int button, int x, int y);
     void PanelCommand_MouseUp(int button, int x, int y);

@@ -36,6 +36,8 @@ bool AnswerInfoOption(int argc, char** argv) {
             "\n"
             "FILE, a height picture (also OpenEXR), is opened at start as File > Open\n"
             "Height does; one that cannot be read is reported and the window stays.\n"
+            "A picture file dropped onto the window opens the same way. The opened\n"
+            "picture is read again whenever it changes on disk (File > Reload On Change).\n"
             "\n"
             "Options:\n"
             "  --colour-browser[=modal]\n"
@@ -53,8 +55,7 @@ bool AnswerInfoOption(int argc, char** argv) {
 void OpenAtStart(const std::string& path) {
     std::string problem;
     try {
-        if (FormMain->controller->OpenHeightFile(path) != 0)
-            problem = "cannot read " + path + ": not a picture type this program reads";
+        FormMain->OpenPictureFile(path);
     } catch (const std::exception& e) {
         problem = e.what();
     }

@@ -1,5 +1,8 @@
 #include "app/zt_d2n_ui.h"
 
+#include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +15,7 @@
 #include "core/zt_text.h"
 #include "core/zt_texture.h"
 #include "platform/ui/ui_dialogs.h"
+#include "platform/ui/ui_filewatch.h"
 #include "platform/ui/ui_services.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "rui/rui_controls.h"
@@ -92,7 +96,8 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
       version_box(nullptr),
       current_version_text(nullptr),
       latest_version_text(nullptr),
-      update_button(nullptr) {
+      update_button(nullptr),
+      reload_on_change(1) {
     if (renderer) saved_count = renderer->render_count;
 
     const Rect rc = Services().ClientRect(viewport_wnd);
@@ -114,6 +119,7 @@ T_ZTD2NUserInterfaces::T_ZTD2NUserInterfaces(ZTAPP_HWND form, ZTAPP_HWND viewpor
 }
 
 T_ZTD2NUserInterfaces::~T_ZTD2NUserInterfaces() {
+    height_watch.reset();
     ZTD2N__AbandonUpdateCheck(update_check.get());
     __SettingsPanel_Release();
     VP2D3_Release_f64(viewport->camera_record);
@@ -239,13 +245,8 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
     switch (item) {
         case ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT: {
             OwnedTexture height;
-            if (ZTAppImageIO_DialogOpenFileW(&height.texture, ZTD2NSettings_LoadPlan(renderer)) >= 0) {
-                kestrum::ui::BusyCursor busy;  // the mip chain of a large picture takes a while
-                renderer->DepthTexture_Set(height.texture);
-                ZTAppTexture2D_Release(height.texture);
-                height.texture = nullptr;
-                Display();
-            }
+            if (ZTAppImageIO_DialogOpenFileW(&height.texture, ZTD2NSettings_LoadPlan(renderer)) >= 0)
+                __HeightPicture_Set(height.texture, ZT_WideToUtf8(ZTAppImageIO_DialogGetPictureW().c_str()));
             break;
         }
         case ZTD2N_UI_MENU_ITEM_SAVE_NORMAL: {
@@ -305,11 +306,61 @@ int32_t T_ZTD2NUserInterfaces::ConversionOption_Set(uint32_t option, uint32_t on
 
 int32_t T_ZTD2NUserInterfaces::OpenHeightFile(const std::string& path) {
     if (!renderer) return -1;
+    const std::wstring wide = ZT_Utf8ToWide(std::filesystem::absolute(path).string());
     OwnedTexture height;
-    if (ZTAppImageIO__LoadHeightMapPlanW(&height.texture, ZT_Utf8ToWide(path).c_str(),
-                                         ZTD2NSettings_LoadPlan(renderer)) != 0)
+    {
+        kestrum::ui::BusyCursor busy;
+        if (ZTAppImageIO__LoadHeightMapPlanW(&height.texture, wide.c_str(), ZTD2NSettings_LoadPlan(renderer)) != 0)
+            return -1;
+    }
+    ZTAppImageIO_DialogSetPictureW(wide.c_str());  // Save As starts beside it, as after the open dialog
+    __HeightPicture_Set(height.texture, ZT_WideToUtf8(wide.c_str()));
+    return 0;
+}
+
+void T_ZTD2NUserInterfaces::__HeightPicture_Set(const _ZTAPP_TEXTURE2D* texture, const std::string& path) {
+    {
+        kestrum::ui::BusyCursor busy;  // the mip chain of a large picture takes a while
+        renderer->DepthTexture_Set(texture);
+    }
+    height_path = path;
+    height_watch.reset();
+    __HeightWatch_Arm();
+    Display();
+}
+
+void T_ZTD2NUserInterfaces::__HeightWatch_Arm() {
+    if (!reload_on_change || height_path.empty() || height_watch) return;
+    try {
+        height_watch = std::make_unique<kestrum::ui::FileWatch>(height_path, [this] { HeightFile_Reload(); });
+    } catch (const std::exception& e) {  // the picture stays shown, only not followed
+        std::fprintf(stderr, "kestrum: %s\n", e.what());
+    }
+}
+
+int32_t T_ZTD2NUserInterfaces::HeightFile_Reload() {
+    if (!renderer || height_path.empty()) return -1;
+    OwnedTexture height;
+    try {
+        kestrum::ui::BusyCursor busy;
+        if (ZTAppImageIO__LoadHeightMapPlanW(&height.texture, ZT_Utf8ToWide(height_path).c_str(),
+                                             ZTD2NSettings_LoadPlan(renderer)) != 0)
+            return -1;
+        if (renderer->DepthTexture_Set(height.texture) != 0) return -1;
+    } catch (const std::exception&) {  // not readable yet: the next change tries again
         return -1;
-    renderer->DepthTexture_Set(height.texture);
+    }
     Display();
     return 0;
+}
+
+void T_ZTD2NUserInterfaces::ReloadOnChange_Set(uint32_t on) {
+    reload_on_change = on ? 1 : 0;
+    if (!reload_on_change) {
+        height_watch.reset();
+        return;
+    }
+    if (height_watch) return;
+    __HeightWatch_Arm();
+    HeightFile_Reload();
 }

@@ -28,6 +28,7 @@
 #include "platform/ui/ui_window.h"
 
 class T_ZTD2NRenderer;
+struct _ZTAPP_TEXTURE2D;
 class T_Viewport2D3_F64;
 class T_RuiWinWindow_D;
 class TRUI_Panel;
@@ -38,6 +39,9 @@ class TRUI_Button;
 class TRUI_TrackBar;
 class TRUI_RadioGroup;
 struct ZTD2N_UpdateCheck;
+namespace kestrum::ui {
+class FileWatch;
+}
 
 // A window handle as the controller sees it.
 typedef kestrum::ui::Widget* ZTAPP_HWND;
@@ -104,6 +108,12 @@ public:
     TRUI_Button* update_button;
     // The update check in progress, shared with its worker (main thread).
     std::shared_ptr<ZTD2N_UpdateCheck> update_check;
+    // The height picture shown, as an absolute path ("" for the hemisphere),
+    // and whether a change to it on disk reloads it (1, the default).
+    std::string height_path;
+    uint32_t reload_on_change;
+    // Watches height_path while reload_on_change is 1 (null otherwise).
+    std::unique_ptr<kestrum::ui::FileWatch> height_watch;
 
     // Construction throws std::runtime_error when the camera record cannot be
     // allocated (nothing is left behind).
@@ -144,6 +154,14 @@ public:
     // name's extension is not a picture type the program reads (nothing
     // changes). Load errors pass through as exceptions, nothing changed.
     int32_t OpenHeightFile(const std::string& path);
+    // Reads height_path again (after it changed on disk): the new picture
+    // replaces the shown one and the map regenerates, camera and settings
+    // staying. A file that cannot be read (yet: still being written, or
+    // gone) keeps the shown picture silently. 0 when reloaded, else -1.
+    int32_t HeightFile_Reload();
+    // "Reload On Change": 1 watches the height picture and reads it again at
+    // once (it may have changed meanwhile), 0 stops watching.
+    void ReloadOnChange_Set(uint32_t on);
 
     // Settings panel handlers (toolkit notify signature; user_data is the
     // controller, null does nothing). A track bar change writes all three
@@ -160,6 +178,10 @@ public:
 
 private:
     void OnlineCommand(uint32_t item);  // commands 20 to 22
+    // Shows a freshly loaded height picture read from path and watches it.
+    void __HeightPicture_Set(const _ZTAPP_TEXTURE2D* texture, const std::string& path);
+    // Starts watching height_path when reloading is on and there is a picture.
+    void __HeightWatch_Arm();
     void RedrawUpdates();
     // Builds the settings panel on panel_wnd and hands its start values to
     // the renderer (the resolution handler redraws the viewport).

@@ -37,6 +37,8 @@ std::string g_picture;  // the height picture's name as the file system spells i
 
 void ZTAppImageIO_DialogSetPictureW(const wchar_t* name) { g_picture = name ? ZT_WideToUtf8(name) : ""; }
 
+std::wstring ZTAppImageIO_DialogGetPictureW() { return ZT_Utf8ToWide(g_picture); }
+
 int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_PLAN& plan) {
     kestrum::ui::FileDialogRequest request;
     request.filter = std::string(ZTAPP_IMAGEIO_OPEN_FILTER) + "|" + ZTAPP_IMAGEIO_OPEN_EXR_FILTER;

@@ -7,6 +7,8 @@
 // thread only.
 #pragma once
 
+#include <string>
+
 #include "core/imageio/zt_imageio.h"
 #include "core/zt_texture.h"
 
@@ -40,3 +42,5 @@ int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture);
 
 // The height picture the save dialog starts from (null or "" for none).
 void ZTAppImageIO_DialogSetPictureW(const wchar_t* name);
+// That picture's name, "" for none (the last one the open dialog loaded).
+std::wstring ZTAppImageIO_DialogGetPictureW();

@@ -24,6 +24,25 @@ int WidgetScale(GtkWidget* w) { return w ? std::max(1, gtk_widget_get_scale_fact
 
 GtkWindow* MainGtkWindow() { return g_main_window; }
 
+bool UiBusy() {
+    if (!gdk_display_get_default()) return false;
+    if (gtk_grab_get_current()) return true;
+    return g_main_window && !gtk_widget_get_sensitive(GTK_WIDGET(g_main_window));
+}
+
+std::string FirstLocalFile(const std::vector<std::string>& uris) {
+    for (const std::string& uri : uris) {
+        gchar* host = nullptr;
+        gchar* name = g_filename_from_uri(uri.c_str(), &host, nullptr);  // null for other schemes
+        const bool here = !host || !*host || g_strcmp0(host, "localhost") == 0 || g_strcmp0(host, g_get_host_name()) == 0;
+        std::string path = name && here ? name : "";
+        g_free(name);
+        g_free(host);
+        if (!path.empty()) return path;
+    }
+    return "";
+}
+
 bool AppInit(int* argc, char*** argv, std::string* error) {
     // Pointer polling and warping need an X server: on Wayland, XWayland.
     gdk_set_allowed_backends("x11");
@@ -346,26 +365,46 @@ struct MainForm::Impl {
 
     // Runs a menu command once the menu (or the accelerator's key press) has
     // finished, as a posted command message would: a command that opens a
-    // dialog then never runs inside the menu's own event handling.
-    struct PendingCommand {
+    // dialog then never runs inside the menu's own event handling. Drops are
+    // handled the same way, after the drag is over.
+    struct PendingTask {
         Impl* form;
-        int id;
+        std::function<void()> run;
     };
     std::vector<guint> pending_sources;
-    void PostCommand(int id) {
-        auto* pc = new PendingCommand{this, id};
+    void Post(std::function<void()> run) {
+        auto* pt = new PendingTask{this, std::move(run)};
         const guint source = g_idle_add_full(
             G_PRIORITY_DEFAULT_IDLE,
             +[](gpointer p) -> gboolean {
-                auto* c = static_cast<PendingCommand*>(p);
-                Impl* d = c->form;
+                auto* t = static_cast<PendingTask*>(p);
+                Impl* d = t->form;
                 std::erase(d->pending_sources, g_source_get_id(g_main_current_source()));
-                const int cmd = c->id;
-                if (d->open && d->self->on_menu_command) GuardEvent([&] { d->self->on_menu_command(cmd); });
+                if (d->open) GuardEvent(t->run);
                 return G_SOURCE_REMOVE;
             },
-            pc, +[](gpointer p) { delete static_cast<PendingCommand*>(p); });
+            pt, +[](gpointer p) { delete static_cast<PendingTask*>(p); });
         pending_sources.push_back(source);
+    }
+    void PostCommand(int id) {
+        Post([this, id] {
+            if (self->on_menu_command) self->on_menu_command(id);
+        });
+    }
+
+    static void OnDrop(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                       gpointer user) {
+        Impl* d = static_cast<Impl*>(user);
+        std::vector<std::string> list;
+        if (gchar** uris = gtk_selection_data_get_uris(data)) {
+            for (gchar** u = uris; *u; ++u) list.emplace_back(*u);
+            g_strfreev(uris);
+        }
+        const std::string path = FirstLocalFile(list);
+        if (path.empty() || UiBusy()) return;
+        d->Post([d, path] {
+            if (d->self->on_file_drop) d->self->on_file_drop(path);
+        });
     }
 
     static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
@@ -442,6 +481,11 @@ MainForm::MainForm(const std::string& caption, int client_width, int client_heig
     g_signal_connect(d->window, "scroll-event", G_CALLBACK(Impl::OnScroll), d);
     g_signal_connect(d->window, "delete-event", G_CALLBACK(Impl::OnDelete), d);
     g_signal_connect(d->window, "destroy", G_CALLBACK(Impl::OnDestroy), d);
+    // Files dragged from a file manager arrive as a text/uri-list.
+    GtkTargetEntry uri_list = {const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_dest_set(d->window, GtkDestDefaults(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_DROP), &uri_list, 1,
+                      GDK_ACTION_COPY);
+    g_signal_connect(d->window, "drag-data-received", G_CALLBACK(Impl::OnDrop), d);
     d->open = true;
     g_main_window = GTK_WINDOW(d->window);
 }

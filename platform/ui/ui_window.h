@@ -127,6 +127,10 @@ struct MenuItemDesc {
 
 class Menu;
 
+// The local path of the first "file:" address of a dropped list that names a
+// file on this machine; "" when there is none.
+std::string FirstLocalFile(const std::vector<std::string>& uris);
+
 // A top-level menu caption whose first letter or digit is its mnemonic
 // (Alt+letter opens the menu); other underscores of the caption stay literal.
 std::string MnemonicCaption(const std::string& caption);
@@ -172,6 +176,10 @@ public:
     // Wheel turn: delta +120 per notch away from the user; x, y in the form's
     // client device pixels (the client area starts below the menu bar).
     std::function<void(int delta, int x, int y)> on_mouse_wheel;
+    // A file dropped on the window, as a local path: the first local file of
+    // the drop (other addresses are ignored). Runs once the drop is over;
+    // drops during a modal dialog or an open menu are ignored.
+    std::function<void(const std::string& path)> on_file_drop;
     // Returns true when the form may close.
     std::function<bool()> on_close_query;
     std::function<void()> on_destroy;

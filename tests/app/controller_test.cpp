@@ -13,6 +13,8 @@
 #include "app/zt_imageio_dialogs.h"
 #include "core/imageio/zt_imageio.h"
 #include "core/kestrum_version.h"
+#include "core/zt_text.h"
+#include "platform/ui/ui_filewatch.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "renderer/zt_d2n_settings.h"
 #include "tests/app/app_fakes.h"
@@ -557,6 +559,78 @@ TEST_F(ControllerTest, OpenHeightLoadsThePicture) {
     fs::remove(bad);
 
     // Back to the hemisphere for the other tests.
+    controller_.reset();
+    delete shared_renderer_;
+    shared_renderer_ = new T_ZTD2NRenderer();
+}
+
+// A w x h picture written by the real codec.
+void SavePicture(const fs::path& path, uint32_t w, uint32_t h) {
+    _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_U8);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(ZTAppImageIO_SaveToFileW(t, path.wstring().c_str()), 0);
+    ZTAppTexture2D_Release(t);
+}
+
+TEST_F(ControllerTest, OpenedPicturesAreFollowedAndReloaded) {
+    const fs::path dir = fs::path(testing::TempDir()) / "kestrum_reload";
+    fs::create_directories(dir);
+    const fs::path pic = dir / "relief.png";
+    SavePicture(pic, 6, 4);
+    EXPECT_EQ(controller_->reload_on_change, 1u);
+    EXPECT_EQ(controller_->HeightFile_Reload(), -1) << "nothing opened yet";
+    EXPECT_EQ(controller_->height_watch, nullptr);
+
+    // Opened through the dialog, or by name (a drop, the command line): watched.
+    dialogs_.open_names = {pic.string()};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_OPEN_HEIGHT);
+    EXPECT_EQ(controller_->height_path, pic.string());
+    ASSERT_NE(controller_->height_watch, nullptr);
+    EXPECT_EQ(controller_->height_watch->path(), pic.string());
+    fs::current_path(dir);
+    ASSERT_EQ(controller_->OpenHeightFile("relief.png"), 0);
+    EXPECT_EQ(controller_->height_path, pic.string()) << "a relative name is kept as an absolute one";
+    EXPECT_EQ(ZT_WideToUtf8(ZTAppImageIO_DialogGetPictureW().c_str()), pic.string()) << "Save As starts beside it";
+    EXPECT_EQ(controller_->OpenHeightFile("relief.txt"), -1);
+    EXPECT_EQ(controller_->height_path, pic.string());
+
+    // Rewritten: read again, camera kept.
+    VP2D3_Camera_DoPan_f64(Camera(), 0.25, 0.125);
+    const double cx = VP2D3_Camera_Pos_Get_X_f64(Camera()), sx = VP2D3_Camera_Scl_Get_X_f64(Camera());
+    SavePicture(pic, 8, 2);
+    EXPECT_EQ(controller_->HeightFile_Reload(), 0);
+    EXPECT_EQ(renderer_->depth_texture->width, 8u);
+    EXPECT_EQ(VP2D3_Camera_Pos_Get_X_f64(Camera()), cx);
+    EXPECT_EQ(VP2D3_Camera_Scl_Get_X_f64(Camera()), sx);
+
+    // Not readable yet (cut short, or gone): the picture stays, nothing is said.
+    for (const char* content : {"\x89PNG\r\n", ""}) {
+        if (FILE* f = std::fopen(pic.c_str(), "wb")) {
+            std::fputs(content, f);
+            std::fclose(f);
+        }
+        EXPECT_EQ(controller_->HeightFile_Reload(), -1);
+        EXPECT_EQ(renderer_->depth_texture->width, 8u);
+    }
+    fs::remove(pic);
+    EXPECT_EQ(controller_->HeightFile_Reload(), -1);
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    // "Reload On Change" off stops watching; on again reads the file at once.
+    controller_->ReloadOnChange_Set(0);
+    EXPECT_EQ(controller_->height_watch, nullptr);
+    SavePicture(pic, 3, 5);
+    EXPECT_EQ(renderer_->depth_texture->width, 8u);
+    controller_->ReloadOnChange_Set(1);
+    EXPECT_NE(controller_->height_watch, nullptr);
+    EXPECT_EQ(renderer_->depth_texture->width, 3u);
+    // Off, a picture opened now is not watched.
+    controller_->ReloadOnChange_Set(0);
+    ASSERT_EQ(controller_->OpenHeightFile(pic.string()), 0);
+    EXPECT_EQ(controller_->height_watch, nullptr);
+
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
     controller_.reset();
     delete shared_renderer_;
     shared_renderer_ = new T_ZTD2NRenderer();

@@ -213,9 +213,9 @@ wait_until 10 visible_is '^About Kestrum$' 0 || fail "Ok did not close the About
 pass "the About box opens from the Help menu with its logo and closes with Ok"
 
 # ---- closing ------------------------------------------------------------------
-ask_close() {  # File > Exit from the keyboard: F10 opens File, Up picks its last entry
+ask_close() {  # File > Exit from the keyboard: F10 opens File, Up Up picks Exit above "Reload On Change"
     focus_main
-    menu_keys F10 Up
+    menu_keys F10 Up Up
     xdotool key Return
     wait_until 15 visible_is '^Kestrum$' 2 || fail "closing asked no question"
 }

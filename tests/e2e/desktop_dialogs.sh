@@ -176,7 +176,7 @@ wait_until 10 visible_is '^Kestrum$' 1 || fail "the refusal's message box did no
 [ ! -e "$PICS/n6.tga" ] || fail "n6.tga was written"
 # The map stays unsaved: closing asks, with the question mark.
 focus_main
-xdotool key alt+f Up Return
+xdotool key alt+f Up Up Return
 wait_until 15 visible_is '^Kestrum$' 2 || fail "after a refused save, closing asked nothing"
 [ "$(icon_pixels '^Kestrum$' blue)" -ge 150 ] || fail "the save question shows no question mark"
 xdotool key Escape
@@ -225,10 +225,10 @@ wait_until 60 bash -c "[ '$PICS/n9.png' -nt '$WORK/marker' ]" || fail "Yes did n
 wait_until 10 visible_is '^Save As$' 0 || fail "the Save As dialog stayed after Yes"
 pass "the overwrite question is transient for Save As, modal, and stays on top of it"
 
-# ---- saved: closing asks nothing (Alt+F, Up, Return is File > Exit) ------------------------
+# ---- saved: closing asks nothing (Alt+F, Up, Up, Return is File > Exit) ------------------------
 wait_until 60 busy_over || fail "still busy after saving"
 focus_main
-xdotool key alt+f Up Return
+xdotool key alt+f Up Up Return
 expect_clean_exit "Alt+F, Exit (saved map)"
 pass "Alt+F opens the File menu; Exit closes a saved map without a question"
 

@@ -223,8 +223,14 @@ expect_texts() {
     done
 }
 click_panel() { xdotool mousemove --sync $((X0 + $1)) $((TOP + $2)) click 1; }
-start_app() {  # start_app [ENV=VALUE...]: starts the program, sets WIN
-    env "$@" "$APP_BIN" >>"$WORK/app.log" 2>&1 &
+start_app() {  # start_app [ENV=VALUE...] [-- ARG...]: starts the program, sets WIN
+    local envs=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        envs+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    env "${envs[@]}" "$APP_BIN" "$@" >>"$WORK/app.log" 2>&1 &
     APP_PID=$!
     wait_until 20 visible_is '^Kestrum$' 1 || fail "no window titled Kestrum"
     WIN=$(xdotool search --onlyvisible --name '^Kestrum$' | head -1)
@@ -289,4 +295,40 @@ expect_clean_exit() {
     wait "$APP_PID" || status=$?
     APP_PID=""
     [ "$status" -eq 0 ] || fail "the program exited with status $status"
+}
+
+# ---- pictures of two halves in the height view ---------------------------------
+# make_halves PATH dark-light|light-dark [SIZE]: a grey picture whose left and
+# right halves are black and white (or the other way round), SIZE pixels
+# square (default 256).
+make_halves() {
+    local n=${3:-256} left=black right=white
+    [ "$2" = light-dark ] && left=white right=black
+    convert -size "${n}x${n}" "xc:$left" \( -size "$((n / 2))x${n}" "xc:$right" \) -geometry "+$((n / 2))+0" \
+        -composite -type Grayscale "$1"
+}
+# halves SHOT: "dark-light", "light-dark" or "other", read a quarter of the
+# picture's width left and right of its middle. In a 1280 x 800 window the
+# height view shows it in the viewport's middle, a third of its height high,
+# until the camera moves; PAN_X shifts the middle by that many pixels.
+halves() {
+    local cy=$(((TOP + 800) / 2)) q=$(((800 - TOP) / 12)) cx=$((440 + ${PAN_X:-0})) l r
+    l=$(px pixel "$1" $((cx - q)) "$cy" | cut -d' ' -f1)
+    r=$(px pixel "$1" $((cx + q)) "$cy" | cut -d' ' -f1)
+    if [ "$l" -lt 40 ] && [ "$r" -gt 215 ]; then
+        echo dark-light
+    elif [ "$l" -gt 215 ] && [ "$r" -lt 40 ]; then
+        echo light-dark
+    else
+        echo other
+    fi
+}
+shows() { [ "$(halves "$(shot)")" = "$1" ]; }
+# expect_shows WHAT dark-light|light-dark: waits up to 20 s for the halves.
+expect_shows() { wait_until 20 shows "$2" || fail "$1: the viewport does not show $2 ($(halves "$WORK/last.ppm"))"; }
+# keeps_showing WHAT dark-light|light-dark: the halves still show 2.5 s later
+# (a reload is on screen well within that).
+keeps_showing() {
+    sleep 2.5
+    shows "$2" || fail "$1: the viewport changed to $(halves "$WORK/last.ppm")"
 }

@@ -104,7 +104,7 @@ wait_until 10 asked_site || fail "the program did not ask the site"
 size_window 1280 800
 FIRST_HIT=$(head -1 "$WORK/hang.port.hits" | cut -d' ' -f1)
 focus_main
-menu_keys F10 Up
+menu_keys F10 Up Up  # File > Exit, above "Reload On Change"
 xdotool key Return
 wait_until 15 visible_is '^Kestrum$' 2 || fail "closing asked no question"
 xdotool key alt+n
