@@ -104,8 +104,10 @@ wait_until 10 asked_site || fail "the program did not ask the site"
 size_window 1280 800
 FIRST_HIT=$(head -1 "$WORK/hang.port.hits" | cut -d' ' -f1)
 focus_main
-menu_keys F10 Up Up  # File > Exit, above "Reload On Change"
-xdotool key Return
+# File > Exit, above "Reload On Change": the keys after the menu showed go
+# straight in (each awaited step costs time the check may not have).
+menu_keys F10 Up
+xdotool key Up Return
 wait_until 15 visible_is '^Kestrum$' 2 || fail "closing asked no question"
 xdotool key alt+n
 wait_until 5 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "the program did not close within 5 s during the check"
