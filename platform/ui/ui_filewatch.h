@@ -31,7 +31,9 @@ public:
         kReplaced,  // another file renamed onto the name, or the file went away
     };
     static constexpr int64_t kSettleMs = 300;
-    static constexpr int64_t kQuietMs = 3000;  // a write never followed by its hint
+    // A write never followed by its hint (GIO sends one of its own after two
+    // quiet seconds; this covers monitors that do not).
+    static constexpr int64_t kQuietMs = 3000;
 
     explicit ChangeSettle(int64_t settle_ms = kSettleMs, int64_t quiet_ms = kQuietMs)
         : settle_ms_(settle_ms), quiet_ms_(quiet_ms) {}
