@@ -300,6 +300,9 @@ int32_t T_ZTD2NUserInterfaces::ConversionOption_Set(uint32_t option, uint32_t on
         kestrum::ui::BusyCursor busy;  // renormalising a large picture takes a while
         r = ZTD2NSettings_Option_Set(renderer, option, on);
     }
+    if (r != 0 && option == ZTD2N_SETTINGS_OPTION_NORMALIZE_HEIGHTS)
+        kestrum::ui::Dialogs().Message("Kestrum", "not enough memory to change the height normalisation",
+                                       kestrum::ui::kMessageError);
     Display();
     return r;
 }

@@ -147,7 +147,8 @@ public:
     void GreenDown_Set(uint32_t down);
     // Turns a conversion option (ZTD2N_SETTINGS_OPTION) on or off; the map
     // regenerates and the viewport redraws, the camera stays. 0, or -1 with
-    // nothing changed (unknown option, or no memory to renormalise).
+    // nothing changed (unknown option, or no memory to renormalise: an
+    // error message box says so).
     int32_t ConversionOption_Set(uint32_t option, uint32_t on);
     // Opens the named height picture as "Open Height ..." does after its
     // dialog (a picture given on the command line). 0 when opened; -1 when the
