@@ -60,6 +60,8 @@ constexpr const char* kUsageFormat =
     "                        16: RGB PNG or TIFF, 32: float RGB TIFF\n"
     "  --green up|down       green channel: up = Y+ (OpenGL style, default),\n"
     "                        down = Y- (DirectX style)\n"
+    "  --height-alpha        RGBA PNG with the height each pixel was made from\n"
+    "                        in alpha, for parallax mapping (--depth 8 or 16)\n"
     "\n"
     "Batch (one normal map per input picture, one after another):\n"
     "  --out-dir DIR         folder for the normal maps (default: beside each\n"
@@ -126,6 +128,7 @@ struct Options {
   uint32_t filter = 0;
   int32_t depth = 8;
   uint32_t green_down = 0;
+  uint32_t height_alpha = 0;
   bool batch = false;
   std::string out_dir;
   std::string suffix = "_normal";
@@ -236,17 +239,20 @@ std::string TrimName(std::string name) {
 }
 
 // Picture files are chosen by extension; returns the characters of the name
-// that select a format the program writes at `bits` per channel, as the save
-// judges them ("" for none).
-std::string WritableExtension(const std::string& name, int32_t bits) {
+// that select a format the program writes at `bits` per channel (with the
+// heights in alpha when `alpha`), as the save judges them ("" for none).
+std::string WritableExtension(const std::string& name, int32_t bits, bool alpha = false) {
   const std::wstring wide = ZT_Utf8ToWide(name);
   size_t length = 0;
-  const size_t n = ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, &length);
+  const size_t n = alpha ? ZTAppImageIO__SaveExtensionAlpha(wide.c_str(), bits, &length)
+                         : ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, &length);
   return n ? ZT_WideToUtf8(wide.c_str() + length - n, n) : std::string();
 }
 
-// What names a save of `bits` per channel takes.
-std::string DepthNames(int32_t bits) {
+// What names a save of `bits` per channel (with the heights in alpha when
+// `alpha`) takes.
+std::string DepthNames(int32_t bits, bool alpha = false) {
+  if (alpha) return "a map with height in alpha is written as .png";
   if (bits == 16) return "a 16-bit map is written as .png, .tif or .tiff";
   if (bits == 32) return "a 32-bit float map is written as .tif or .tiff";
   return "the name must end in .png, .jpg, .jpeg or .bmp (TIFF maps need --depth 16 or 32)";
@@ -298,6 +304,8 @@ Options ParseArgs(int argc, char** argv) {
       o.depth = int32_t(ParseKeyword(arg, next(), {{"8", 8}, {"16", 16}, {"32", 32}}));
     } else if (arg == "--green") {
       o.green_down = ParseKeyword(arg, next(), {{"up", 0}, {"down", 1}});
+    } else if (arg == "--height-alpha") {
+      flag(o.height_alpha);
     } else if (arg == "--out-dir") {
       o.out_dir = next();
       if (o.out_dir.empty()) Usage(arg + " needs a folder name");
@@ -353,6 +361,8 @@ Options ParseArgs(int argc, char** argv) {
   for (const std::string& in : o.inputs)
     if (std::filesystem::is_directory(in, ec)) o.batch = true;
   if (o.inputs.size() > 1) o.batch = true;
+  if (o.height_alpha && o.depth == 32)
+    Usage("--height-alpha: a map with height in alpha is an 8-bit or 16-bit PNG (--depth 8 or 16)");
   if (o.batch) {
     if (o.inputs.empty()) Usage("a batch needs input pictures or folders");
     if (!o.output.empty() || !o.preview_out.empty())
@@ -360,14 +370,15 @@ Options ParseArgs(int argc, char** argv) {
     if (o.format.empty()) o.format = "png";
     if (o.suffix.empty() && o.out_dir.empty())
       Usage("an empty --suffix needs --out-dir (the maps would replace their inputs)");
-    if (WritableExtension("x." + o.format, o.depth).empty())
-      Usage("--format " + o.format + ": " + DepthNames(o.depth));
+    if (WritableExtension("x." + o.format, o.depth, o.height_alpha).empty())
+      Usage("--format " + o.format + ": " + DepthNames(o.depth, o.height_alpha));
     return o;
   }
   if (o.output.empty() && o.preview_out.empty())
     Usage("no output given: use -o OUTPUT and/or --preview-out FILE");
-  if (!o.output.empty() && WritableExtension(o.output, o.depth).empty())
-    Usage("cannot write '" + o.output + "': " + DepthNames(o.depth));
+  if (o.height_alpha && o.output.empty()) Usage("--height-alpha needs -o OUTPUT: the heights go into the normal map");
+  if (!o.output.empty() && WritableExtension(o.output, o.depth, o.height_alpha).empty())
+    Usage("cannot write '" + o.output + "': " + DepthNames(o.depth, o.height_alpha));
   if (!o.preview_out.empty() && WritableExtension(o.preview_out, 8).empty())
     Usage("cannot write '" + o.preview_out + "': " + DepthNames(8));
   if (!o.output.empty() && !o.preview_out.empty()) {
@@ -424,9 +435,12 @@ TextureHolder RenderPreview(T_ZTD2NRenderer& renderer, const Options& o) {
   return SurfaceToTexture(bitmap->surface, o.view_w, o.view_h);
 }
 
-void Save(const _ZTAPP_TEXTURE2D* texture, const std::string& name, int32_t bits) {
-  if (ZTAppImageIO_SaveToFileBitsW(texture, ZT_Utf8ToWide(name).c_str(), bits) != 0)
-    throw IoError{"cannot write " + name + ": " + DepthNames(bits)};
+// Writes the texture; with `heights`, those in alpha.
+void Save(const _ZTAPP_TEXTURE2D* texture, const _ZTAPP_TEXTURE2D* heights, const std::string& name, int32_t bits) {
+  const std::wstring wide = ZT_Utf8ToWide(name);
+  const int32_t r = heights ? ZTAppImageIO_SaveToFileAlphaW(texture, heights, wide.c_str(), bits)
+                            : ZTAppImageIO_SaveToFileBitsW(texture, wide.c_str(), bits);
+  if (r != 0) throw IoError{"cannot write " + name + ": " + DepthNames(bits, heights != nullptr)};
 }
 
 void ApplySettings(T_ZTD2NRenderer& renderer, const Options& o) {
@@ -485,12 +499,26 @@ const _ZTAPP_TEXTURE2D* MakeNormal(T_ZTD2NRenderer& renderer, const std::string&
   return renderer.normal_texture;
 }
 
-// The normal map of the settings saved as `name` with `bits` per channel.
-// An 8-bit map is streamed: its rows are computed in bands on the workers as
-// the encoder asks for them, so the whole float map is never held (the same
-// bits as the renderer's own map).
-void SaveNormal(T_ZTD2NRenderer& renderer, const std::string& name, int32_t bits) {
-  if (bits != 8) return Save(MakeNormal(renderer, name), name, bits);
+// The heights the normal map was made from, for the alpha channel.
+TextureHolder MakeHeights(T_ZTD2NRenderer& renderer, const std::string& name) {
+  _ZTAPP_TEXTURE2D* heights = nullptr;
+  if (renderer.HeightTexture_Get(&heights) != 0) {
+    uint32_t w = 0, h = 0;
+    renderer.NormalSize_Get(&w, &h);
+    throw IoError{"cannot write " + name + ": not enough memory for the heights of a " + std::to_string(w) + " x " +
+                  std::to_string(h) + " normal map"};
+  }
+  return TextureHolder(heights);
+}
+
+// The normal map of the settings saved as `name` with `bits` per channel,
+// with the heights in alpha when `alpha`. An 8-bit map without them is
+// streamed: its rows are computed in bands on the workers as the encoder
+// asks for them, so the whole float map is never held (the same bits as the
+// renderer's own map).
+void SaveNormal(T_ZTD2NRenderer& renderer, const std::string& name, int32_t bits, bool alpha) {
+  if (alpha) return Save(MakeNormal(renderer, name), MakeHeights(renderer, name).get(), name, bits);
+  if (bits != 8) return Save(MakeNormal(renderer, name), nullptr, name, bits);
   const std::wstring wide = ZT_Utf8ToWide(name);
   T_ZTD2NNormalRows rows(renderer, ZTAppImageIO__SaveBottomFirstW(wide.c_str()));
   if (rows.Status() != 0) {
@@ -514,13 +542,17 @@ int Run(const Options& o) {
 
     stage = o.output.empty() ? o.preview_out : o.output;
     if (o.preview_out.empty()) {
-      SaveNormal(renderer, o.output, o.depth);
+      SaveNormal(renderer, o.output, o.depth, o.height_alpha);
       return kExitOk;
     }
     // With a preview everything is computed before the first file is written;
     // the renderer's own normal map is written (no copy of it is needed here).
     const _ZTAPP_TEXTURE2D* normal = nullptr;
-    if (!o.output.empty()) normal = MakeNormal(renderer, o.output);
+    TextureHolder heights;
+    if (!o.output.empty()) {
+      normal = MakeNormal(renderer, o.output);
+      if (o.height_alpha) heights = MakeHeights(renderer, o.output);
+    }
     stage = o.preview_out;
     const TextureHolder preview = RenderPreview(renderer, o);
     if (!preview) throw IoError{"cannot write " + o.preview_out + ": not enough memory for the preview"};
@@ -530,11 +562,11 @@ int Run(const Options& o) {
       // the preview is written too: a failed run leaves both old files intact.
       const std::string target = TrimName(o.output);
       const std::string partial =
-          target + "." + std::to_string(getpid()) + ".partial." + WritableExtension(target, o.depth);
+          target + "." + std::to_string(getpid()) + ".partial." + WritableExtension(target, o.depth, o.height_alpha);
       std::error_code ec;
-      Save(normal, partial, o.depth);
+      Save(normal, heights.get(), partial, o.depth);
       try {
-        Save(preview.get(), o.preview_out, 8);
+        Save(preview.get(), nullptr, o.preview_out, 8);
       } catch (...) {
         std::filesystem::remove(partial, ec);
         throw;
@@ -545,7 +577,7 @@ int Run(const Options& o) {
         throw IoError{"cannot write " + o.output + ": " + ec.message()};
       }
     } else {
-      Save(preview.get(), o.preview_out, 8);
+      Save(preview.get(), nullptr, o.preview_out, 8);
     }
     return kExitOk;
   } catch (const IoError& e) {
@@ -649,7 +681,7 @@ int RunBatch(const Options& o) {
       if (!o.force && std::filesystem::exists(output, ec))
         throw IoError{"cannot write " + output + ": the file exists (--force replaces it)"};
       const std::unique_ptr<T_ZTD2NRenderer> renderer = NewRenderer(input, o);
-      SaveNormal(*renderer, output, o.depth);
+      SaveNormal(*renderer, output, o.depth, o.height_alpha);
       written.insert(key);
     } catch (...) {
       ++failed;

@@ -181,6 +181,43 @@ int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
                                              ZTAPP_EDGES_WRAP);
 }
 
+namespace {
+
+// The centre tap of NormalAt for pixels first .. first + count - 1, unscaled.
+template <bool kClamp>
+void CentreHeights(const _ZTAPP_TEXTURE2D* source, _ZTAPP_TEXTURE2D* destination, uint32_t first, uint32_t count) {
+  const uint32_t w = destination->width, h = destination->height;
+  const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(w) * h, static_cast<uint64_t>(first) + count);
+  const float inv_w = 1.0f / static_cast<float>(w), inv_h = 1.0f / static_cast<float>(h);
+  const float half_su = 0.5f / static_cast<float>(w), half_sv = 0.5f / static_cast<float>(h);
+  float* dst = reinterpret_cast<float*>(destination->pixels);
+  for (uint64_t i = first; i < end; ++i) {
+    const uint32_t x = static_cast<uint32_t>(i % w), y = static_cast<uint32_t>(i / w);
+    const float u = static_cast<float>(x) * inv_w + half_su;
+    const float v = static_cast<float>(y) * inv_h + half_sv;
+    dst[i] = GryAt(source, EdgeAxis<kClamp>(u, source->width), EdgeAxis<kClamp>(v, source->height));
+  }
+}
+
+int32_t CentreHeightsThreadFn(_ZTAPP_REN2D_THREAD_ITEM* item) {
+  const auto* job = static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job);
+  if (job->edges == ZTAPP_EDGES_CLAMP)
+    CentreHeights<true>(job->source, job->destination, item->first, item->count);
+  else
+    CentreHeights<false>(job->source, job->destination, item->first, item->count);
+  return 0;
+}
+
+}  // namespace
+
+int32_t ZTAppTexture2D_Ren2D_Depth2NormalHeights(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
+                                                 uint32_t edges) {
+  if (!destination || !source) return -1;
+  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_GRY_F32) return -1;
+  _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, 1.0f, 0.0f, 1, -1.0f, edges};
+  return __ZTAppTexture2D_Ren2D_MultiThread__(CentreHeightsThreadFn, &job, destination->width * destination->height);
+}
+
 int32_t ZTAppTexture2D_NormalizeHeights(_ZTAPP_TEXTURE2D* texture) {
   if (!texture || texture->format != ZTAPP_TEXTURE2D_GRY_F32) return -1;
   float* p = reinterpret_cast<float*>(texture->pixels);

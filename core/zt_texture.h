@@ -181,6 +181,17 @@ int32_t ZTAppTexture2D_Ren2D_Depth2NormalEx(_ZTAPP_TEXTURE2D* destination,
                                             float radius, float radius_v, uint32_t samples,
                                             uint32_t edges);
 
+// The heights the conversion centres each pixel's normal on (one sample per
+// pixel): pixel (x, y) of destination (GRY_F32, W x H) receives the bilinear
+// sample of source (GRY_F32, any size) at the conversion's pixel centre
+// u = x * (1 / W) + 0.5 / W, v = y * (1 / H) + 0.5 / H (each step in float),
+// with the edge mode's taps, not multiplied by any height scale. Where
+// source and destination have the same power-of-two size that is the
+// source's own value. Returns 0; -1 (nothing written) for a null texture or a
+// source or destination of another format.
+int32_t ZTAppTexture2D_Ren2D_Depth2NormalHeights(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
+                                                 uint32_t edges);
+
 // Maps a GRY_F32 picture's finite heights onto 0 .. 1 in place (minimum to 0,
 // maximum to 1); NaN and infinite heights become 0. A picture of one finite
 // height (or none) becomes all 0. Returns 0, or -1 (untouched) for a null

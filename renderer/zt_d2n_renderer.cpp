@@ -221,6 +221,21 @@ int T_ZTD2NRenderer::NormalTexture_Get(_ZTAPP_TEXTURE2D** out) {
   return 0;
 }
 
+int T_ZTD2NRenderer::HeightTexture_Get(_ZTAPP_TEXTURE2D** out) {
+  __Render_Normal();
+  _ZTAPP_DEPTH2NORMAL_JOB job{};
+  uint32_t w = 0, h = 0;
+  if (!normal_texture || normal_dirty || NormalJob_Get(&job, &w, &h) != 0) return -1;
+  _ZTAPP_TEXTURE2D* heights = ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_GRY_F32);
+  if (!heights) return -1;
+  ZTAppTexture2D_Ren2D_Depth2NormalHeights(heights, job.source, job.edges);
+  if (out)
+    *out = heights;
+  else
+    ZTAppTexture2D_Release(heights);
+  return 0;
+}
+
 int T_ZTD2NRenderer::MaterialTexture_Get(_ZTAPP_TEXTURE2D** /*out*/) { return -1; }
 
 float T_ZTD2NRenderer::ui_val_MaxHeight_Calc() const { return ResponseCurve(max_height); }

@@ -96,6 +96,16 @@ class T_ZTD2NRenderer {
   // memory exhausted).
   int NormalTexture_Get(_ZTAPP_TEXTURE2D** out);
 
+  // Regenerates when dirty, then stores in *out a new GRY_F32 texture of the
+  // normal map's size holding the height each of its pixels was converted
+  // from: the conversion's height source (the mip level for the square map,
+  // the whole grey picture otherwise; normalised when normalize_heights was
+  // on as the picture was given) sampled bilinearly at the pixel's centre
+  // with the edge mode (ZTAppTexture2D_Ren2D_Depth2NormalHeights). The caller
+  // releases it. Returns 0, or -1 with *out untouched when NormalTexture_Get
+  // would fail or memory runs out.
+  int HeightTexture_Get(_ZTAPP_TEXTURE2D** out);
+
   // There is no material export: always -1, writes nothing.
   int MaterialTexture_Get(_ZTAPP_TEXTURE2D** out);
 

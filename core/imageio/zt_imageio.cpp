@@ -89,6 +89,12 @@ size_t ZTAppImageIO__SaveExtensionBits(const wchar_t* name, int32_t bits, size_t
   return info.ok && WritesAt(info.format, bits) ? info.ext_length : 0;
 }
 
+size_t ZTAppImageIO__SaveExtensionAlpha(const wchar_t* name, int32_t bits, size_t* trimmed_length) {
+  const NameInfo info = JudgeName(name);
+  if (trimmed_length) *trimmed_length = info.length;
+  return info.ok && info.format == FileFormat::Png && (bits == 8 || bits == 16) ? info.ext_length : 0;
+}
+
 size_t ZTAppImageIO__LoadExtension(const wchar_t* name, size_t* trimmed_length) {
   const NameInfo info = JudgeName(name);
   if (trimmed_length) *trimmed_length = info.length;
@@ -151,6 +157,11 @@ void FloatRowToBgrx8(const float* in, uint32_t channels, uint32_t w, uint8_t* ou
   }
 }
 
+void CheckSaveSize(const std::string& path, uint32_t w, uint32_t h) {
+  if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
+    throw PictureError("cannot write " + path + ": picture too large");
+}
+
 // Makes the writer's rows one at a time into one row buffer: from a texture
 // (ZTAppImageIO__Row_Bgrx8) or from the float rows of a row source.
 struct RowMaker {
@@ -177,8 +188,7 @@ int32_t SaveBgrx8Rows(const wchar_t* name, uint32_t w, uint32_t h, RowMaker make
   const NameInfo info = JudgeName(name);
   if (!info.ok || !WritesAt(info.format, 8)) return -1;
   const std::string path = ZT_WideToUtf8(name, info.length);
-  if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
-    throw PictureError("cannot write " + path + ": picture too large");
+  CheckSaveSize(path, w, h);
   // Each pixel converted on its own (the same-size resampling render would
   // blend in a little of its neighbours where 1 / size is not exact), one row
   // at a time as the encoder asks for it: no converted copy of the picture.
@@ -392,27 +402,87 @@ void ZTAppImageIO__Row_Bgrx8(const _ZTAPP_TEXTURE2D* t, uint32_t y, uint8_t* out
 
 namespace {
 
-// One texel's channels as floats: grey in all three, bytes / 255.
-template <class Emit>
-void ForEachTexelRow(const _ZTAPP_TEXTURE2D* texture, Emit emit) {
-  const uint32_t w = texture->width, h = texture->height;
-  std::vector<float> rgb(size_t(w) * 3);
-  for (uint32_t i = 0; i < h; ++i) {
-    const float* row = rgb.data();
-    if (texture->format == ZTAPP_TEXTURE2D_RGB_F32) {
-      row = reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w * 3;
-    } else if (texture->format == ZTAPP_TEXTURE2D_GRY_F32) {
-      const float* g = reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w;
-      for (uint32_t x = 0; x < w; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = g[x];
-    } else {
-      const uint8_t* b = texture->pixels + size_t(i) * w * 3;
-      for (size_t k = 0; k < size_t(w) * 3; ++k) rgb[k] = float(double(b[k]) / 255.0);
-    }
-    emit(h - 1 - i, row);  // picture row (top first) of texture row i
+// Texture row i's channels as floats (R, G, B per texel): grey in all three,
+// bytes / 255. Float RGB rows are the texture's own, others go to `scratch`
+// (width x 3 floats).
+const float* TexelRow(const _ZTAPP_TEXTURE2D* texture, uint32_t i, float* scratch) {
+  const uint32_t w = texture->width;
+  if (texture->format == ZTAPP_TEXTURE2D_RGB_F32) return reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w * 3;
+  if (texture->format == ZTAPP_TEXTURE2D_GRY_F32) {
+    const float* g = reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w;
+    for (uint32_t x = 0; x < w; ++x) scratch[3 * x] = scratch[3 * x + 1] = scratch[3 * x + 2] = g[x];
+  } else {
+    const uint8_t* b = texture->pixels + size_t(i) * w * 3;
+    for (size_t k = 0; k < size_t(w) * 3; ++k) scratch[k] = float(double(b[k]) / 255.0);
   }
+  return scratch;
 }
 
+template <class Emit>
+void ForEachTexelRow(const _ZTAPP_TEXTURE2D* texture, Emit emit) {
+  std::vector<float> rgb(size_t(texture->width) * 3);
+  for (uint32_t i = 0; i < texture->height; ++i)
+    emit(texture->height - 1 - i, TexelRow(texture, i, rgb.data()));  // picture row (top first) of texture row i
+}
+
+// Makes the RGBA writer's rows one at a time: R, G, B as the save of that
+// depth makes them, the alpha texture's heights by the same channel rule.
+struct AlphaRowMaker {
+  const _ZTAPP_TEXTURE2D* texture;
+  const _ZTAPP_TEXTURE2D* alpha;
+  int32_t bits;
+  uint8_t* row;    // width x 4 samples of `bits`
+  float* scratch;  // width x 3 floats
+
+  static const void* Make(void* context, uint32_t y) {
+    const auto* self = static_cast<const AlphaRowMaker*>(context);
+    const uint32_t w = self->texture->width;
+    const size_t i = self->texture->height - 1 - y;
+    const float* a = reinterpret_cast<const float*>(self->alpha->pixels) + i * w;
+    if (self->bits == 8) {
+      uint8_t* o = self->row;
+      ZTAppImageIO__Row_Bgrx8(self->texture, y, o);
+      for (uint32_t x = 0; x < w; ++x, o += 4) {
+        std::swap(o[0], o[2]);
+        o[3] = zt_detail::Cv<uint8_t>(a[x]);
+      }
+    } else {
+      const float* rgb = TexelRow(self->texture, uint32_t(i), self->scratch);
+      auto* o = reinterpret_cast<uint16_t*>(self->row);
+      for (uint32_t x = 0; x < w; ++x, o += 4, rgb += 3) {
+        for (int c = 0; c < 3; ++c) o[c] = ZTAppImageIO__ChannelToU16(rgb[c]);
+        o[3] = ZTAppImageIO__ChannelToU16(a[x]);
+      }
+    }
+    return self->row;
+  }
+};
+
 }  // namespace
+
+int32_t ZTAppImageIO_SaveToFileAlphaW(const _ZTAPP_TEXTURE2D* texture, const _ZTAPP_TEXTURE2D* alpha,
+                                      const wchar_t* name, int32_t bits) {
+  if (!texture || !alpha || alpha->format != ZTAPP_TEXTURE2D_GRY_F32 || alpha->width != texture->width ||
+      alpha->height != texture->height)
+    return -1;
+  if (ZTAppImageIO__SaveExtensionAlpha(name, bits, nullptr) == 0) return -1;
+  const NameInfo info = JudgeName(name);
+  const std::string path = ZT_WideToUtf8(name, info.length);
+  const uint32_t w = texture->width, h = texture->height;
+  CheckSaveSize(path, w, h);
+  Block row(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * 4 * 2)));
+  Block scratch(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * 3 * sizeof(float))));
+  if (!row || !scratch) throw PictureError("cannot write " + path + ": picture too large for memory");
+  AlphaRowMaker maker{texture, alpha, bits, row.get(), reinterpret_cast<float*>(scratch.get())};
+  kestrum::codecs::Rgba4View view;
+  view.width = w;
+  view.height = h;
+  view.bits = bits;
+  view.row = AlphaRowMaker::Make;
+  view.context = &maker;
+  kestrum::codecs::WriteAlphaPicture(path, info.format, view);
+  return 0;
+}
 
 int32_t ZTAppImageIO_SaveToFileBitsW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name, int32_t bits) {
   if (bits == 8) return ZTAppImageIO_SaveToFileW(texture, name);
@@ -421,8 +491,7 @@ int32_t ZTAppImageIO_SaveToFileBitsW(const _ZTAPP_TEXTURE2D* texture, const wcha
   if (!info.ok || !WritesAt(info.format, bits)) return -1;
   const std::string path = ZT_WideToUtf8(name, info.length);
   const uint32_t w = texture->width, h = texture->height;
-  if (w > kestrum::codecs::kMaxSide || h > kestrum::codecs::kMaxSide || uint64_t(w) * h > kestrum::codecs::kMaxPixels)
-    throw PictureError("cannot write " + path + ": picture too large");
+  CheckSaveSize(path, w, h);
   const size_t row = size_t(w) * 3;
   kestrum::codecs::Rgb3View view;
   view.width = w;

@@ -120,6 +120,23 @@ int32_t ZTAppImageIO__SaveBottomFirstW(const wchar_t* name);
 // cannot be written.
 int32_t ZTAppImageIO_SaveToFileBitsW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name, int32_t bits);
 
+// Writes the texture with the heights of `alpha` (GRY_F32 of the same size,
+// stored the same way, bottom row first) in a fourth channel: an RGBA PNG
+// (png names only) of `bits` 8 or 16 per channel. R, G, B are the bytes or
+// 16-bit samples ZTAppImageIO_SaveToFileBitsW writes at that depth; alpha
+// follows the same channel rule (8-bit: clamp(a) x 255.99998474121094 in
+// float, truncated; 16-bit: ZTAppImageIO__ChannelToU16). Each row is
+// converted as the encoder asks for it: no converted copy of the picture.
+// 0 when written; -1 for a null texture, alpha or name, an alpha of another
+// format or size, bits other than 8 and 16, or a name not ending in png.
+// Throws when the file cannot be written.
+int32_t ZTAppImageIO_SaveToFileAlphaW(const _ZTAPP_TEXTURE2D* texture, const _ZTAPP_TEXTURE2D* alpha,
+                                      const wchar_t* name, int32_t bits);
+
+// ZTAppImageIO__SaveExtension for a save with alpha of `bits` per channel (8
+// or 16): only png names.
+size_t ZTAppImageIO__SaveExtensionAlpha(const wchar_t* name, int32_t bits, size_t* trimmed_length);
+
 // One channel as written to 16-bit files: clamp(c) x 65535.99998 truncated
 // (NaN gives 0).
 uint16_t ZTAppImageIO__ChannelToU16(float c);

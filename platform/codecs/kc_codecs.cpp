@@ -134,6 +134,15 @@ void OutFile::Commit() {
 
 }  // namespace detail
 
+namespace {
+
+void CheckWriteSize(const std::string& path, uint32_t width, uint32_t height) {
+  if (width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels)
+    detail::FailWrite(path, "picture too large");
+}
+
+}  // namespace
+
 void ReadPicture(const std::string& path, FileFormat format, PictureSink& sink) {
   switch (format) {
     case FileFormat::Bmp: return detail::ReadBmp(path, sink);
@@ -151,9 +160,7 @@ void WritePicture(const std::string& path, FileFormat format, const Bgrx8View& p
   if ((!picture.pixels && !picture.row) || picture.width == 0 || picture.height == 0 ||
       (!picture.row && picture.stride < size_t(picture.width) * 4))
     detail::FailWrite(path, "empty picture");
-  if (picture.width > kMaxSide || picture.height > kMaxSide ||
-      uint64_t(picture.width) * picture.height > kMaxPixels)
-    detail::FailWrite(path, "picture too large");
+  CheckWriteSize(path, picture.width, picture.height);
   detail::OutFile out(path);
   switch (format) {
     case FileFormat::Bmp: detail::WriteBmp(path, out.get(), picture); break;
@@ -174,15 +181,23 @@ void WriteDeepPicture(const std::string& path, FileFormat format, const Rgb3View
   const size_t stride = size_t(picture.stride < 0 ? -picture.stride : picture.stride);
   if (!picture.pixels || picture.width == 0 || picture.height == 0 || stride < row)
     detail::FailWrite(path, "empty picture");
-  if (picture.width > kMaxSide || picture.height > kMaxSide ||
-      uint64_t(picture.width) * picture.height > kMaxPixels)
-    detail::FailWrite(path, "picture too large");
+  CheckWriteSize(path, picture.width, picture.height);
   detail::OutFile out(path);
   if (png) {
     detail::WritePng16(path, out.get(), picture);
   } else {
     detail::WriteTiff(path, out.get(), picture);
   }
+  out.Commit();
+}
+
+void WriteAlphaPicture(const std::string& path, FileFormat format, const Rgba4View& picture) {
+  if (format != FileFormat::Png) detail::FailWrite(path, "pictures with alpha are written as PNG only");
+  if (picture.bits != 8 && picture.bits != 16) detail::FailWrite(path, "alpha pictures have 8 or 16 bits per sample");
+  if (!picture.row || picture.width == 0 || picture.height == 0) detail::FailWrite(path, "empty picture");
+  CheckWriteSize(path, picture.width, picture.height);
+  detail::OutFile out(path);
+  detail::WritePngRgba(path, out.get(), picture);
   out.Commit();
 }
 

@@ -49,7 +49,8 @@
 // RGB PNG without colour-management chunks (Paeth-filtered rows, deflate with
 // run-length matching: fast, and close to libpng's default size); or takes
 // rows of 16-bit or float R, G, B samples and writes a 16-bit RGB PNG, or a
-// 16-bit or 32-bit float RGB TIFF (deflate with a predictor). The file is written to a
+// 16-bit or 32-bit float RGB TIFF (deflate with a predictor); or takes rows
+// of R, G, B, A samples and writes an 8-bit or 16-bit RGBA PNG. The file is written to a
 // temporary file beside the target and renamed over it only once complete:
 // a failed write leaves an existing file untouched and nothing behind.
 //
@@ -145,5 +146,21 @@ struct Rgb3View {
 // or 32-bit float samples; Bmp, Jpeg and float PNG are refused. Throws
 // PictureError like WritePicture.
 void WriteDeepPicture(const std::string& path, FileFormat format, const Rgb3View& picture);
+
+// Picture with an alpha channel to write: rows of R, G, B, A samples, bytes
+// or (bits 16) native-endian 16-bit, made on demand: row(context, y) returns
+// row y (top first, width x 4 samples), valid until the next call; each row
+// is asked for once, in the file's order.
+struct Rgba4View {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int bits = 8;  // 8 or 16
+  const void* (*row)(void* context, uint32_t y) = nullptr;
+  void* context = nullptr;
+};
+
+// Writes the picture as an RGBA PNG of its bits per sample; other formats
+// and depths are refused. Throws PictureError like WritePicture.
+void WriteAlphaPicture(const std::string& path, FileFormat format, const Rgba4View& picture);
 
 }  // namespace kestrum::codecs

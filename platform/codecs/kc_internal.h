@@ -75,6 +75,7 @@ void WritePng(const std::string& path, FILE* out, const Bgrx8View& picture);
 void WriteJpeg(const std::string& path, FILE* out, const Bgrx8View& picture);
 void WritePng16(const std::string& path, FILE* out, const Rgb3View& picture);
 void WriteTiff(const std::string& path, FILE* out, const Rgb3View& picture);
+void WritePngRgba(const std::string& path, FILE* out, const Rgba4View& picture);
 
 // 16-bit channel to float, the factor of the colour conversions (1 / 65535).
 inline constexpr float kU16ToF32 = 1.5259022e-5f;

@@ -148,14 +148,16 @@ void WidenRow(const uint16_t* src, float* dst, uint32_t width) {
   for (size_t i = 0; i < size_t(width) * 3; ++i) dst[i] = float(src[i]) * kU16ToF32;
 }
 
-// One write: 8-bit B, G, R, X rows or native 16-bit R, G, B rows.
+// One write: 8-bit B, G, R, X rows or native 16-bit R, G, B rows; with
+// alpha, R, G, B, A rows of either depth.
 struct PngWriteJob {
   PngState st;
   FILE* file = nullptr;
-  const void* picture = nullptr;  // a Bgrx8View or an Rgb3View
+  const void* picture = nullptr;  // a Bgrx8View, an Rgb3View or an Rgba4View
   const uint8_t* (*row)(const void* picture, uint32_t y) = nullptr;
   uint32_t width = 0, height = 0;
   int bits = 8;
+  int colour_type = PNG_COLOR_TYPE_RGB;
 };
 
 bool PngWriteAll(PngWriteJob* job) {
@@ -167,12 +169,12 @@ bool PngWriteAll(PngWriteJob* job) {
   // filter tried per row, zlib level 6) for files 0.4 to 7 % larger.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, job->st.info, job->width, job->height, job->bits, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, job->st.info, job->width, job->height, job->bits, job->colour_type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, job->st.info);
   if (job->bits == 16) {
     png_set_swap(png);  // our samples are native (little-endian); PNG stores big-endian
-  } else {
+  } else if (job->colour_type == PNG_COLOR_TYPE_RGB) {
     png_set_bgr(png);
     png_set_filler(png, 0, PNG_FILLER_AFTER);
   }
@@ -276,6 +278,21 @@ void WritePng16(const std::string& path, FILE* out, const Rgb3View& picture) {
   job.width = picture.width;
   job.height = picture.height;
   job.bits = 16;
+  RunPngWrite(path, job);
+}
+
+void WritePngRgba(const std::string& path, FILE* out, const Rgba4View& picture) {
+  PngWriteJob job;
+  job.file = out;
+  job.picture = &picture;
+  job.row = [](const void* p, uint32_t y) {
+    const auto* v = static_cast<const Rgba4View*>(p);
+    return static_cast<const uint8_t*>(v->row(v->context, y));
+  };
+  job.width = picture.width;
+  job.height = picture.height;
+  job.bits = picture.bits;
+  job.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
   RunPngWrite(path, job);
 }
 

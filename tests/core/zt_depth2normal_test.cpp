@@ -279,6 +279,47 @@ TEST(ZtDepth2Normal, ClampedEdgesRepeatTheBorder) {
   EXPECT_NEAR(Px(clamp, 7, 15)[1], 0.5f, 1e-6f);
 }
 
+// The heights under the normals, step by step: pixel (x, y) of a W x H map
+// reads the bilinear sample at the conversion's pixel centre (x * (1 / W) +
+// 0.5 / W, y * (1 / H) + 0.5 / H) with the edge mode's taps, unscaled.
+TEST(ZtDepth2Normal, CentreHeightsFollowTheWrittenSteps) {
+  const Tex bumps = HeightField(13, 11, [](uint32_t x, uint32_t y) {
+    return std::sin(x * 0.7f + 0.3f) * std::cos(y * 1.1f) + 0.01f * float(x * y % 7);
+  });
+  const struct { uint32_t w, h, edges; } cases[] = {
+      {16, 16, ZTAPP_EDGES_WRAP}, {37, 29, ZTAPP_EDGES_WRAP},  {5, 3, ZTAPP_EDGES_CLAMP}, {13, 11, ZTAPP_EDGES_WRAP},
+      {13, 11, ZTAPP_EDGES_CLAMP}, {40, 7, ZTAPP_EDGES_CLAMP}, {1, 1, ZTAPP_EDGES_WRAP},  {3, 50, ZTAPP_EDGES_WRAP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " edges " << c.edges);
+    Tex heights(ZTAppTexture2D_Create(nullptr, c.w, c.h, ZTAPP_TEXTURE2D_GRY_F32));
+    ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(heights.get(), bumps.get(), c.edges), 0);
+    const float inv_w = 1.0f / float(c.w), inv_h = 1.0f / float(c.h);
+    for (uint32_t y = 0; y < c.h; ++y)
+      for (uint32_t x = 0; x < c.w; ++x) {
+        const float u = x * inv_w + 0.5f / float(c.w), v = y * inv_h + 0.5f / float(c.h);
+        const float want = c.edges == ZTAPP_EDGES_CLAMP ? ClampedGry(bumps.get(), u, v)
+                                                         : __ZTAppTexture2D_Tex2D_Gry_f32__(bumps.get(), u, v);
+        ASSERT_EQ(F(heights.get())[y * c.w + x], want) << x << "," << y;
+      }
+  }
+  // At the heights' own power-of-two size every centre falls on a pixel.
+  const Tex square = HeightField(8, 4, [](uint32_t x, uint32_t y) { return float(x * 3) - float(y * y) * 0.37f; });
+  for (uint32_t edges : {ZTAPP_EDGES_WRAP, ZTAPP_EDGES_CLAMP}) {
+    Tex same(ZTAppTexture2D_Create(nullptr, 8, 4, ZTAPP_TEXTURE2D_GRY_F32));
+    ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(same.get(), square.get(), edges), 0);
+    EXPECT_EQ(std::memcmp(same->pixels, square->pixels, 8 * 4 * 4), 0);
+  }
+  // Other formats and null textures: -1, nothing written.
+  Tex rgb(ZTAppTexture2D_Create(nullptr, 8, 4, ZTAPP_TEXTURE2D_RGB_F32));
+  Tex out = HeightField(8, 4, [](uint32_t, uint32_t) { return -1.0f; });
+  EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(out.get(), rgb.get(), ZTAPP_EDGES_WRAP), -1);
+  EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(rgb.get(), square.get(), ZTAPP_EDGES_WRAP), -1);
+  EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(nullptr, square.get(), ZTAPP_EDGES_WRAP), -1);
+  EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(out.get(), nullptr, ZTAPP_EDGES_WRAP), -1);
+  for (uint32_t i = 0; i < 32; ++i) ASSERT_EQ(F(out.get())[i], -1.0f);
+  for (uint32_t i = 0; i < 96; ++i) ASSERT_EQ(F(rgb.get())[i], 0.0f);
+}
+
 TEST(ZtDepth2Normal, NormalizeHeights) {
   const float nan = std::nanf(""), inf = INFINITY;
   const struct { std::vector<float> in, out; } cases[] = {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/imageio/zt_imageio.h"
+#include "tests/png_samples.h"
 #include "tests/temp_dir_test.h"
 #include "platform/codecs/kc_codecs.h"
 #include "viewport/wgdi_bitmap.h"
@@ -614,4 +615,75 @@ TEST_F(ImageIO, SixteenBitSavesOfGreyAndByteTextures) {
   Texture back = Load(File("b.png"));
   const float* bp = reinterpret_cast<const float*>(back->pixels);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(bp[i], float(b[i] * 257) * 1.5259022e-5f) << i;  // v x 257 exactly
+}
+
+TEST(ImageIOAlpha, SaveExtensions) {
+  const struct {
+    const wchar_t* name;
+    int32_t bits;
+    size_t n;
+  } cases[] = {{L"a.png", 8, 3}, {L"a.PNG \n", 16, 3}, {L"a.png", 32, 0}, {L"a.png", 12, 0},
+               {L"a.tif", 16, 0}, {L"a.bmp", 8, 0},     {L"a.jpg", 8, 0}};
+  for (const auto& k : cases) EXPECT_EQ(ZTAppImageIO__SaveExtensionAlpha(k.name, k.bits, nullptr), k.n) << k.bits;
+}
+
+// The alpha channel by the save's channel rule at both depths, the colours
+// as the plain save writes them (read back by libpng), and the program's own
+// reader seeing the plain save's pixels (it drops alpha).
+TEST_F(ImageIO, AlphaSavesWriteTheHeightsByTheChannelRule) {
+  // 4 x 2, bottom row first; alpha across the rule's edges.
+  const float alpha[8] = {-0.5f, 0.0f, NAN, 1.0f, 1.5f, 0.5f, 0.999999f, 1.0f / 65535};
+  Texture heights(ZTAppTexture2D_Create(nullptr, 4, 2, ZTAPP_TEXTURE2D_GRY_F32));
+  std::memcpy(heights->pixels, alpha, sizeof alpha);
+  Texture rgb_f32(ZTAppTexture2D_Create(nullptr, 4, 2, ZTAPP_TEXTURE2D_RGB_F32));
+  for (int i = 0; i < 24; ++i) reinterpret_cast<float*>(rgb_f32->pixels)[i] = float(i) / 20.0f - 0.1f;
+  Texture grey(ZTAppTexture2D_Create(nullptr, 4, 2, ZTAPP_TEXTURE2D_GRY_F32));
+  for (int i = 0; i < 8; ++i) reinterpret_cast<float*>(grey->pixels)[i] = float(i) / 7.0f;
+  const Texture bytes = MakeU8(4, 2);
+  const uint8_t want8[8] = {0, 0, 0, 255, 255, 127, 255, 0};
+  const uint16_t want16[8] = {0, 0, 0, 65535, 65535, 32767, 65535, 1};
+  for (const _ZTAPP_TEXTURE2D* t : {rgb_f32.get(), grey.get(), bytes.get()}) {
+    for (int bits : {8, 16}) {
+      SCOPED_TRACE(testing::Message() << std::hex << t->format << std::dec << " " << bits);
+      ASSERT_EQ(ZTAppImageIO_SaveToFileAlphaW(t, heights.get(), Wide(File("a.png")).c_str(), bits), 0);
+      ASSERT_EQ(ZTAppImageIO_SaveToFileBitsW(t, Wide(File("p.png")).c_str(), bits), 0);
+      PngSamples a, p;
+      ASSERT_TRUE(ReadPngSamples(File("a.png"), &a));
+      ASSERT_TRUE(ReadPngSamples(File("p.png"), &p));
+      EXPECT_EQ(a.colour_type, PNG_COLOR_TYPE_RGB_ALPHA);
+      EXPECT_EQ(a.bit_depth, bits);
+      ASSERT_EQ(a.samples.size(), 32u);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+          const int k = y * 4 + x, texel = (1 - y) * 4 + x;  // file rows top first
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(a.samples[k * 4 + c], p.samples[k * 3 + c]) << k;
+          EXPECT_EQ(a.samples[k * 4 + 3], bits == 8 ? want8[texel] : want16[texel]) << k;
+        }
+      const Texture back_alpha = Load(File("a.png")), back_plain = Load(File("p.png"));
+      EXPECT_TRUE(SamePixels(back_alpha.get(), back_plain.get()));
+    }
+  }
+  // Refused: no file written.
+  Texture small(ZTAppTexture2D_Create(nullptr, 3, 2, ZTAPP_TEXTURE2D_GRY_F32));
+  const struct {
+    const _ZTAPP_TEXTURE2D* texture;
+    const _ZTAPP_TEXTURE2D* alpha;
+    const char* name;
+    int32_t bits;
+  } refused[] = {{rgb_f32.get(), heights.get(), "r.tif", 16}, {rgb_f32.get(), heights.get(), "r.bmp", 8},
+                 {rgb_f32.get(), heights.get(), "r.png", 32}, {rgb_f32.get(), heights.get(), "r.png", 24},
+                 {rgb_f32.get(), small.get(), "r.png", 8},    {rgb_f32.get(), rgb_f32.get(), "r.png", 8},
+                 {nullptr, heights.get(), "r.png", 8},        {rgb_f32.get(), nullptr, "r.png", 8}};
+  for (const auto& k : refused) {
+    EXPECT_EQ(ZTAppImageIO_SaveToFileAlphaW(k.texture, k.alpha, Wide(File(k.name)).c_str(), k.bits), -1) << k.name;
+    EXPECT_FALSE(fs::exists(File(k.name))) << k.name;
+  }
+  EXPECT_EQ(ZTAppImageIO_SaveToFileAlphaW(rgb_f32.get(), heights.get(), nullptr, 8), -1);
+  // A write error names the file, as every save does.
+  try {
+    ZTAppImageIO_SaveToFileAlphaW(rgb_f32.get(), heights.get(), Wide(File("none/a.png")).c_str(), 8);
+    ADD_FAILURE() << "no error";
+  } catch (const PictureError& e) {
+    EXPECT_NE(std::string(e.what()).find("none/a.png"), std::string::npos) << e.what();
+  }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/platform/codec_support.h"
+#include "tests/png_samples.h"
 
 namespace codec_test {
 namespace {
@@ -142,6 +143,82 @@ TEST(CodecPng, SixteenBitPicturesReadAsFloats) {
           const uint16_t v = values[(size_t(y) * w + x) * c.channels + (c.channels == 1 ? 0 : k)];
           EXPECT_EQ(d.Rgb(x, y)[k], float(v) * 1.5259022e-5f) << x << "," << y << " channel " << k;
         }
+  }
+}
+
+// RGBA rows made on demand: asked for once each, top row first, written as
+// they are (8-bit and native 16-bit samples), without colour-management
+// chunks; other formats and depths are refused before a file is made.
+TEST(CodecPng, RgbaPicturesKeepEverySample) {
+  ScratchDir dir;
+  for (int bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    const uint32_t w = 7, h = 5;
+    struct Rows {
+      int bits;
+      uint32_t w, next = 0;
+      bool in_order = true;
+      std::vector<uint16_t> wide;
+      std::vector<uint8_t> narrow;
+      static uint16_t Sample(uint32_t x, uint32_t y, int c, int bits) {
+        const uint32_t v = x * 9173 + y * 40503 + uint32_t(c) * 21011 + 7;
+        return uint16_t(bits == 8 ? v % 256 : v % 65536);
+      }
+      static const void* Make(void* context, uint32_t y) {
+        auto* self = static_cast<Rows*>(context);
+        self->in_order = self->in_order && y == self->next++;
+        for (uint32_t x = 0; x < self->w; ++x)
+          for (int c = 0; c < 4; ++c) {
+            self->wide[x * 4 + c] = Sample(x, y, c, self->bits);
+            self->narrow[x * 4 + c] = uint8_t(Sample(x, y, c, self->bits));
+          }
+        return self->bits == 8 ? static_cast<const void*>(self->narrow.data()) : self->wide.data();
+      }
+    } rows{bits, w, 0, true, std::vector<uint16_t>(w * 4), std::vector<uint8_t>(w * 4)};
+    kestrum::codecs::Rgba4View view;
+    view.width = w;
+    view.height = h;
+    view.bits = bits;
+    view.row = Rows::Make;
+    view.context = &rows;
+    const std::string path = dir.File("rgba.png");
+    kestrum::codecs::WriteAlphaPicture(path, FileFormat::Png, view);
+    EXPECT_TRUE(rows.in_order);
+    EXPECT_EQ(rows.next, h);
+    PngSamples got;
+    ASSERT_TRUE(ReadPngSamples(path, &got));
+    EXPECT_EQ(got.colour_type, PNG_COLOR_TYPE_RGB_ALPHA);
+    EXPECT_EQ(got.bit_depth, bits);
+    ASSERT_EQ(got.samples.size(), size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c)
+          ASSERT_EQ(got.samples[(size_t(y) * w + x) * 4 + c], Rows::Sample(x, y, c, bits)) << x << "," << y;
+    const auto b = ReadBytes(path);
+    for (const char* unwanted : {"gAMA", "sRGB", "iCCP", "cHRM"})
+      EXPECT_EQ(std::search(b.begin(), b.end(), unwanted, unwanted + 4), b.end()) << unwanted;
+    // The program's reader drops alpha.
+    const Decoded d = Read(path, FileFormat::Png);
+    EXPECT_EQ(d.kind, bits == 8 ? PixelKind::Bgrx8 : PixelKind::RgbF32);
+  }
+  kestrum::codecs::Rgba4View view;
+  view.width = 2;
+  view.height = 2;
+  view.row = [](void*, uint32_t) -> const void* {
+    static const uint8_t row[8] = {};
+    return row;
+  };
+  const struct {
+    FileFormat format;
+    int bits;
+    uint32_t width;
+  } refused[] = {{FileFormat::Tiff, 8, 2}, {FileFormat::Bmp, 8, 2}, {FileFormat::Png, 12, 2}, {FileFormat::Png, 8, 0},
+                 {FileFormat::Png, 8, kestrum::codecs::kMaxSide + 1}};
+  for (const auto& r : refused) {
+    view.bits = r.bits;
+    view.width = r.width;
+    EXPECT_THROW(kestrum::codecs::WriteAlphaPicture(dir.File("no.png"), r.format, view), PictureError);
+    EXPECT_FALSE(fs::exists(dir.File("no.png")));
   }
 }
 
