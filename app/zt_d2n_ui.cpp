@@ -220,6 +220,12 @@ static int NormalForSaving(T_ZTD2NRenderer* renderer, _ZTAPP_TEXTURE2D** out) {
     return renderer->NormalTexture_Get(out);
 }
 
+// The heights of the renderer's map, for a save with height in alpha.
+static _ZTAPP_TEXTURE2D* HeightsForSaving(void* renderer) {
+    _ZTAPP_TEXTURE2D* heights = nullptr;
+    return static_cast<T_ZTD2NRenderer*>(renderer)->HeightTexture_Get(&heights) == 0 ? heights : nullptr;
+}
+
 uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
     if (saved_count == renderer->render_count) return 1;
     const uint32_t answer = ZTAppDialogsYesNoCancel(L"Kestrum", L"Do you want to save Normal?");
@@ -230,7 +236,8 @@ uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
     if (answer != 0) return 0;
     {
         OwnedTexture normal;
-        if (NormalForSaving(renderer, &normal.texture) >= 0 && ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
+        if (NormalForSaving(renderer, &normal.texture) >= 0 &&
+            ZTAppImageIO_DialogSaveFileW(normal.texture, HeightsForSaving, renderer) >= 0)
             saved_count = renderer->render_count;
     }
     // A cancelled save dialog keeps the program open.
@@ -251,7 +258,8 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
         }
         case ZTD2N_UI_MENU_ITEM_SAVE_NORMAL: {
             OwnedTexture normal;
-            if (NormalForSaving(renderer, &normal.texture) >= 0 && ZTAppImageIO_DialogSaveFileW(normal.texture) >= 0)
+            if (NormalForSaving(renderer, &normal.texture) >= 0 &&
+            ZTAppImageIO_DialogSaveFileW(normal.texture, HeightsForSaving, renderer) >= 0)
                 saved_count = renderer->render_count;
             break;
         }

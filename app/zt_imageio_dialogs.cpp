@@ -1,6 +1,7 @@
 #include "app/zt_imageio_dialogs.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/imageio/zt_imageio.h"
@@ -20,13 +21,23 @@ const char* const ZTAPP_IMAGEIO_OPEN_EXR_FILTER = "EXR (*.exr)|*.exr";
 const char* const ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS =
     "PNG 16-bit (*.png)|*.png|TIFF 16-bit (*.tif;*.tiff)|*.tif;*.tiff|TIFF 32-bit float (*.tif;*.tiff)|*.tif;*.tiff";
 
+const char* const ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER = "PNG with height in alpha (*.png)|*.png";
+
+namespace {
+
+// Places (from 1) of the first 16-bit or float filter and of the alpha one,
+// counted from the lists themselves.
+int FirstDeepFilter() { return int(kestrum::ui::ParseFilter(ZTAPP_IMAGEIO_SAVE_FILTER).size()) + 1; }
+int AlphaFilter() { return FirstDeepFilter() + int(kestrum::ui::ParseFilter(ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS).size()); }
+
+}  // namespace
+
+bool ZTAppImageIO__FilterAlpha(int index) { return index == AlphaFilter(); }
+
 int ZTAppImageIO__FilterBits(int index) {
-    switch (index) {
-        case 6:
-        case 7: return 16;
-        case 8: return 32;
-        default: return 8;
-    }
+    static const int kBits[] = {16, 16, 32};  // PNG 16-bit, TIFF 16-bit, TIFF 32-bit float
+    const int k = index - FirstDeepFilter();
+    return k >= 0 && k < 3 ? kBits[k] : 8;
 }
 
 namespace {
@@ -52,9 +63,10 @@ int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_
     return r;
 }
 
-int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture) {
+int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture, ZTAPP_IMAGEIO_HEIGHTS heights, void* context) {
     kestrum::ui::FileDialogRequest request;
     request.filter = std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" + ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS;
+    if (heights) request.filter = request.filter + "|" + ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER;
     request.filter_index = 2;
     request.default_ext = "bmp";
     request.overwrite_prompt = true;
@@ -68,8 +80,19 @@ int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture) {
     const std::string name = kestrum::ui::Dialogs().SaveFile(request);
     if (name.empty()) return -1;
     const std::wstring wide = ZT_Utf8ToWide(name);
-    // A deep filter with a name of another type (e.g. the default .bmp added
-    // to a bare name) saves by the name's extension as usual.
+    // A deep or alpha filter with a name of another type (e.g. the default
+    // .bmp added to a bare name) saves by the name's extension as usual.
+    if (heights && ZTAppImageIO__FilterAlpha(chosen) && ZTAppImageIO__SaveExtensionAlpha(wide.c_str(), 8, nullptr)) {
+        kestrum::ui::BusyCursor busy;
+        _ZTAPP_TEXTURE2D* const made = heights(context);
+        if (!made) {
+            kestrum::ui::Dialogs().Message("Kestrum", "cannot write " + name + ": not enough memory for the heights",
+                                           kestrum::ui::kMessageError);
+            return -1;
+        }
+        const std::unique_ptr<_ZTAPP_TEXTURE2D, void (*)(_ZTAPP_TEXTURE2D*)> owned(made, ZTAppTexture2D_Release);
+        return ZTAppImageIO_SaveToFileAlphaW(texture, made, wide.c_str(), 8);
+    }
     const int bits = ZTAppImageIO__FilterBits(chosen);
     const bool deep = bits != 8 && ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, nullptr) != 0;
     if (!deep && ZTAppImageIO__SaveExtension(wide.c_str(), nullptr) == 0) {

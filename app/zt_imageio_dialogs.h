@@ -20,11 +20,22 @@ extern const char* const ZTAPP_IMAGEIO_SAVE_FILTER;
 extern const char* const ZTAPP_IMAGEIO_OPEN_EXR_FILTER;
 
 // The save dialog's filters after the classic ones, for 16-bit and float maps:
-// "PNG 16-bit", "TIFF 16-bit" and "TIFF 32-bit float" (filters 6, 7 and 8).
+// "PNG 16-bit", "TIFF 16-bit" and "TIFF 32-bit float" (filters 5, 6 and 7).
 extern const char* const ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS;
 // Bits per channel of a save through filter `index` (from 1): 16 for "PNG
 // 16-bit" and "TIFF 16-bit", 32 for "TIFF 32-bit float", else 8.
 int ZTAppImageIO__FilterBits(int index);
+
+// The save dialog's last filter, for parallax mapping: "PNG with height in
+// alpha" (filter 8), an 8-bit RGBA PNG with the heights in alpha.
+extern const char* const ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER;
+// Whether a save through filter `index` (from 1) puts the heights in alpha.
+bool ZTAppImageIO__FilterAlpha(int index);
+
+// Makes the heights of the map being saved for a save with height in alpha
+// (GRY_F32 of the map's size, ZTAppImageIO_SaveToFileAlphaW); null when they
+// cannot be made. The dialog releases the texture.
+typedef _ZTAPP_TEXTURE2D* (*ZTAPP_IMAGEIO_HEIGHTS)(void* context);
 
 // -1 when the user cancels or picks no name; else the result of
 // ZTAppImageIO__LoadHeightMapPlanW for the planned normal map (0 and the new
@@ -34,11 +45,15 @@ int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_
 // -1 when the user cancels, or picks a name whose extension no format owns
 // (an error message box names the file and the reason; nothing is written);
 // else the result of ZTAppImageIO_SaveToFileW, or, through a 16-bit or float
-// filter with a name that format takes, of ZTAppImageIO_SaveToFileBitsW. The
-// texture stays the caller's. The dialog starts in the folder of the picture
+// filter with a name that format takes, of ZTAppImageIO_SaveToFileBitsW, or,
+// through "PNG with height in alpha" with a png name, of
+// ZTAppImageIO_SaveToFileAlphaW (8 bits) with the heights `heights` makes
+// (-1 and an error message box when it makes none). The alpha filter is
+// offered only when `heights` is given. The texture stays the caller's. The dialog starts in the folder of the picture
 // set below with the name "<picture name>_normal" suggested; without one, in
 // the working folder with an empty name.
-int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture);
+int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture, ZTAPP_IMAGEIO_HEIGHTS heights = nullptr,
+                                 void* context = nullptr);
 
 // The height picture the save dialog starts from (null or "" for none).
 void ZTAppImageIO_DialogSetPictureW(const wchar_t* name);

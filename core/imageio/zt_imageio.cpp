@@ -407,7 +407,8 @@ namespace {
 // (width x 3 floats).
 const float* TexelRow(const _ZTAPP_TEXTURE2D* texture, uint32_t i, float* scratch) {
   const uint32_t w = texture->width;
-  if (texture->format == ZTAPP_TEXTURE2D_RGB_F32) return reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w * 3;
+  if (texture->format == ZTAPP_TEXTURE2D_RGB_F32)
+    return reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w * 3;
   if (texture->format == ZTAPP_TEXTURE2D_GRY_F32) {
     const float* g = reinterpret_cast<const float*>(texture->pixels) + size_t(i) * w;
     for (uint32_t x = 0; x < w; ++x) scratch[3 * x] = scratch[3 * x + 1] = scratch[3 * x + 2] = g[x];

@@ -18,6 +18,7 @@
 #include "renderer/zt_d2n_renderer.h"
 #include "renderer/zt_d2n_settings.h"
 #include "tests/app/app_fakes.h"
+#include "tests/png_samples.h"
 #include "viewport/vp2d3.h"
 
 // test_app links with --wrap for the camera allocation, so a test can make it
@@ -374,8 +375,9 @@ TEST_F(ControllerTest, SaveNormalRemembersTheGenerationOnlyWhenWritten) {
 
     ASSERT_EQ(dialogs_.save_requests.size(), 2u);
     const auto& request = dialogs_.save_requests[0];
-    // The classic filters first, the 16-bit and float ones after them.
-    EXPECT_EQ(request.filter, std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" + ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS);
+    // The classic filters first, the 16-bit and float ones after them, then height in alpha.
+    EXPECT_EQ(request.filter, std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" + ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS + "|" +
+                                  ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER);
     EXPECT_EQ(request.filter_index, 2);
     EXPECT_EQ(request.default_ext, "bmp");
     EXPECT_TRUE(request.overwrite_prompt);
@@ -390,10 +392,10 @@ TEST_F(ControllerTest, SaveThroughDeepFiltersWritesSixteenBitAndFloat) {
         int bits;           // bit depth the file declares
     };
     const Case cases[] = {
-        {6, "kestrum_deep16.png", "\x89PNG", 16},
-        {7, "kestrum_deep16.tif", "II*", 16},
-        {8, "kestrum_deep32.tiff", "II*", 32},
-        {6, "kestrum_deep8.bmp", "BM", 8},  // a deep filter with a .bmp name: the classic save
+        {5, "kestrum_deep16.png", "\x89PNG", 16},
+        {6, "kestrum_deep16.tif", "II*", 16},
+        {7, "kestrum_deep32.tiff", "II*", 32},
+        {5, "kestrum_deep8.bmp", "BM", 8},  // a deep filter with a .bmp name: the classic save
         {4, "kestrum_deep8.png", "\x89PNG", 8},
     };
     for (const Case& c : cases) {
@@ -424,7 +426,77 @@ TEST_F(ControllerTest, SaveThroughDeepFiltersWritesSixteenBitAndFloat) {
     dialogs_.save_filter = 0;
     ASSERT_GE(dialogs_.save_requests.size(), 1u);
     EXPECT_EQ(ZTAppImageIO__FilterBits(1), 8);
-    EXPECT_EQ(ZTAppImageIO__FilterBits(8), 32);
+    EXPECT_EQ(ZTAppImageIO__FilterBits(7), 32);
+}
+
+// Every entry of the save dialog's list, by its place as the dialog reports
+// it: the depth and alpha its name promises.
+TEST(SaveFilters, PlacesMatchTheNames) {
+    const auto entries = kestrum::ui::ParseFilter(std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" +
+                                                  ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS + "|" +
+                                                  ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER);
+    ASSERT_EQ(entries.size(), 8u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
+        const int index = int(i) + 1;
+        const int bits = name.find("16-bit") != std::string::npos   ? 16
+                         : name.find("32-bit") != std::string::npos ? 32
+                                                                    : 8;
+        EXPECT_EQ(ZTAppImageIO__FilterBits(index), bits) << name;
+        EXPECT_EQ(ZTAppImageIO__FilterAlpha(index), name.rfind("PNG with height in alpha", 0) == 0) << name;
+    }
+    EXPECT_EQ(ZTAppImageIO__FilterBits(0), 8);
+    EXPECT_EQ(ZTAppImageIO__FilterBits(9), 8);
+    EXPECT_FALSE(ZTAppImageIO__FilterAlpha(9));
+}
+
+TEST_F(ControllerTest, SaveWithHeightInAlphaWritesTheRendererHeights) {
+    const uint32_t resolution = renderer_->resolution;
+    ZTD2NSettings_Resolution_Set(renderer_, 6);
+    const fs::path rgba = fs::path(testing::TempDir()) / "kestrum_alpha.png";
+    const fs::path plain = fs::path(testing::TempDir()) / "kestrum_alpha_plain.png";
+    const fs::path other = fs::path(testing::TempDir()) / "kestrum_alpha.bmp";
+    for (const fs::path& p : {rgba, plain, other}) fs::remove(p);
+    dialogs_.save_filter = 8;
+    dialogs_.save_names = {rgba.string(), other.string()};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    EXPECT_EQ(controller_->saved_count, renderer_->render_count);
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);  // a .bmp name: the classic save
+    dialogs_.save_filter = 4;
+    dialogs_.save_names = {plain.string()};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    dialogs_.save_filter = 0;
+    ASSERT_EQ(dialogs_.save_requests.size(), 3u);
+    EXPECT_EQ(dialogs_.save_requests[0].filter, std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" +
+                                                    ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS + "|" +
+                                                    ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER);
+    EXPECT_EQ(std::string(ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER).rfind("PNG with height in alpha", 0), 0u);
+
+    PngSamples a, p;
+    ASSERT_TRUE(ReadPngSamples(rgba.string(), &a));
+    ASSERT_TRUE(ReadPngSamples(plain.string(), &p));
+    EXPECT_EQ(a.colour_type, PNG_COLOR_TYPE_RGB_ALPHA);
+    EXPECT_EQ(a.bit_depth, 8);
+    ASSERT_EQ(a.width, 64u);
+    ASSERT_EQ(a.height, 64u);
+    _ZTAPP_TEXTURE2D* heights = nullptr;
+    ASSERT_EQ(renderer_->HeightTexture_Get(&heights), 0);
+    const float* h = reinterpret_cast<const float*>(heights->pixels);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const size_t k = size_t(y) * 64 + x;
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(a.samples[k * 4 + c], p.samples[k * 3 + c]);
+            const float v = h[size_t(63 - y) * 64 + x];  // texture rows bottom first
+            const uint8_t want = !(v > 0.0f) ? 0 : v >= 1.0f ? 255 : uint8_t(v * 255.99998474121094f);
+            ASSERT_EQ(a.samples[k * 4 + 3], want) << x << "," << y;
+        }
+    ZTAppTexture2D_Release(heights);
+    std::FILE* f = std::fopen(other.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'B');
+    std::fclose(f);
+    for (const fs::path& q : {rgba, plain, other}) fs::remove(q);
+    ZTD2NSettings_Resolution_Set(renderer_, resolution);
 }
 
 TEST_F(ControllerTest, GreenDownFlipsTheSavedMapsGreen) {

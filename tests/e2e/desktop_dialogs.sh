@@ -138,22 +138,26 @@ pass "Open: the dialog is gone before the work; the watch shows while loading an
 
 # ---- save dialog -------------------------------------------------------------------------
 # save_as [TYPE_STEPS] [NAME]: Ctrl+S; TYPE_STEPS > 0 picks the file type that
-# many entries below the selected one (BMP); NAME replaces the suggested name;
-# then Return. Leaves SAVE_WIN.
+# many entries below the selected one (BMP), "end" the last type; NAME
+# replaces the suggested name; then Return. Leaves SAVE_WIN.
 save_as() {
     focus_main
     xdotool key ctrl+s
     wait_until 15 visible_is '^Save As$' 1 || fail "Ctrl+S opened no Save As dialog"
     SAVE_WIN=$(window_of '^Save As$')
     screen_stable >/dev/null
-    if [ "${1:-0}" -gt 0 ]; then
+    if [ "${1:-0}" != 0 ]; then
         geom "$SAVE_WIN"
         local before
         before=$(screen_stable)
         xdotool mousemove --sync $((GX + GW - 60)) $((GY + GH - 70)) click 1  # the file type list
         wait_until 5 screen_differs "$before" || fail "the file type list did not open"
         screen_stable >/dev/null
-        for _ in $(seq "$1"); do xdotool key Down; done
+        if [ "$1" = end ]; then
+            xdotool key End  # the list may open scrolled: End reaches its last entry wherever it shows
+        else
+            for _ in $(seq "$1"); do xdotool key Down; done
+        fi
         xdotool key Return
         screen_stable >/dev/null
     fi
@@ -198,6 +202,19 @@ save_as 2 n9
 wait_until 60 saved_and_idle "$PICS/n9.png" || fail "n9 with PNG chosen was not written as n9.png"
 [ ! -e "$PICS/n9.bmp" ] && [ ! -e "$PICS/n9" ] || fail "n9 was written under another name"
 pass "a name without extension takes the chosen type's (n9 -> n9.png)"
+
+# The types after the classic ones write what their names say (IHDR bit
+# depth and colour type): "PNG 16-bit" 16-bit RGB, the last type, "PNG with
+# height in alpha", 8-bit RGBA.
+ihdr() { od -An -tu1 -j24 -N2 "$1" | tr -s ' ' | sed 's/^ //'; }
+save_as 3 n16
+wait_until 60 saved_and_idle "$PICS/n16.png" || fail "n16 with PNG 16-bit chosen was not written as n16.png"
+[ "$(ihdr "$PICS/n16.png")" = "16 2" ] || fail "n16.png is not a 16-bit RGB PNG: $(ihdr "$PICS/n16.png")"
+save_as end n10
+wait_until 60 saved_and_idle "$PICS/n10.png" || fail "n10 with PNG with height in alpha chosen was not written as n10.png"
+[ "$(ihdr "$PICS/n10.png")" = "8 6" ] || fail "n10.png is not an 8-bit RGBA PNG: $(ihdr "$PICS/n10.png")"
+[ "$(ihdr "$PICS/n9.png")" = "8 2" ] || fail "n9.png (PNG) is not an 8-bit RGB PNG: $(ihdr "$PICS/n9.png")"
+pass "PNG 16-bit writes a 16-bit PNG; PNG with height in alpha an RGBA PNG"
 
 # ---- the overwrite question belongs to the Save As dialog and stays on top ---------------
 save_as 0 n9.png
