@@ -477,8 +477,9 @@ std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Opt
   holder = std::make_unique<T_ZTD2NRenderer>(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
   ApplySettings(*holder, o);
   _ZTAPP_TEXTURE2D* loaded = nullptr;
-  if (ZTAppImageIO__LoadHeightMapPlanW(&loaded, ZT_Utf8ToWide(input).c_str(), ZTD2NSettings_LoadPlan(holder.get())) !=
-      0)
+  _ZTAPP_HEIGHTMAP_PLAN plan = ZTD2NSettings_LoadPlan(holder.get());
+  plan.height_alpha = o.height_alpha;
+  if (ZTAppImageIO__LoadHeightMapPlanW(&loaded, ZT_Utf8ToWide(input).c_str(), plan) != 0)
     throw IoError{"cannot read " + input +
                   ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .exr)"};
   TextureHolder picture(loaded);

@@ -336,7 +336,8 @@ uint64_t ZTAppImageIO__HeightMapPlanBytes(uint32_t width, uint32_t height, int32
     map = side * side;
   }
   const uint64_t grey_copies = plan.normalize_heights ? 2 : 1;
-  return pixels * (high_precision ? 12 : 4) + pixels * 4 * grey_copies + top * top * 16 / 3 + map * 12;
+  return pixels * (high_precision ? 12 : 4) + pixels * 4 * grey_copies + top * top * 16 / 3 +
+         map * (plan.height_alpha ? 16 : 12);
 }
 
 uint64_t ZTAppImageIO__HeightMapBytes(uint32_t width, uint32_t height, int32_t high_precision, uint32_t resolution) {

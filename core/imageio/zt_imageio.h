@@ -61,6 +61,7 @@ struct _ZTAPP_HEIGHTMAP_PLAN {
   uint32_t map_width = 0;
   uint32_t map_height = 0;
   uint32_t normalize_heights = 0;  // 1: a second grey copy (the normalised heights) is kept
+  uint32_t height_alpha = 0;       // 1: the map's heights are made too, for a save with them in alpha
 };
 
 // ZTAppImageIO_LoadFromFileW for a picture to be converted as planned: the
@@ -75,7 +76,8 @@ int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name
 // precision (float) pictures 12 per pixel, 8-bit ones 4 (decoded as B, G, R,
 // X rows in the block that becomes the texture), the grey copy 4, the mip chain 16/3 per
 // pixel of its power-of-two top level, the normal map 12 per pixel; with
-// normalize_heights a second grey copy, 4 per pixel.
+// normalize_heights a second grey copy, 4 per pixel; with height_alpha the
+// heights at the map's size, 4 per map pixel.
 uint64_t ZTAppImageIO__HeightMapPlanBytes(uint32_t width, uint32_t height, int32_t high_precision,
                                           const _ZTAPP_HEIGHTMAP_PLAN& plan);
 // The same for a normal map of 2^resolution square.

@@ -94,6 +94,13 @@ run 0 "bricks, 512 square, alpha" -- "$BRICKS" -o "$T/b_sq.png" --height-alpha
 [ "$(header "$T/b_sq.png")" = "512 x 512, 8-bit/color RGBA" ] && pass "square map: alpha at the map's size" ||
   fail "header: $(header "$T/b_sq.png")"
 
+# The memory budget counts the heights too (4 bytes per map pixel): 14 MiB
+# holds the bricks' 512 x 512 map, not with its heights.
+run 0 "budget 14M, plain" -- "$BRICKS" -o "$T/bud.png" --memory-budget 14M
+run 1 "budget 14M, alpha" -- "$BRICKS" -o "$T/bud.png" --memory-budget 14M --height-alpha
+grep -q "1024 x 669 picture needs 14.6 MiB" "$T/stderr" && pass "the budget names the need with the heights" ||
+  fail "budget message: $(cat "$T/stderr")"
+
 # ---- 16-bit: normalised float heights --------------------------------------------------------
 run 0 "moon, normalised, 16-bit alpha" -- "$MOON_F" -o "$T/m_alpha.png" --size source --normalize --depth 16 --height-alpha
 run 0 "moon, normalised, 16-bit plain" -- "$MOON_F" -o "$T/m_plain.png" --size source --normalize --depth 16

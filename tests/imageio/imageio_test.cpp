@@ -476,14 +476,15 @@ TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
   // The map the options make: the picture's own size, an explicit one; a
   // normalised copy beside the grey one.
   const struct {
-    uint32_t keep, w, h, normalize;
+    uint32_t keep, w, h, normalize, alpha;
     uint64_t need;
   } plans[] = {
-      {1, 0, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
-      {1, 50, 50, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},  // the picture's size wins
-      {0, 300, 20, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
-      {0, 300, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 16 * 12},      // no explicit size: 2^2 square
-      {0, 0, 0, 1, 6000u * 12 + 128 * 128 * 16 / 3 + 16 * 12},
+      {1, 0, 0, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
+      {1, 50, 50, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},  // the picture's size wins
+      {0, 300, 20, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
+      {0, 300, 0, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 16 * 12},      // no explicit size: 2^2 square
+      {0, 0, 0, 1, 0, 6000u * 12 + 128 * 128 * 16 / 3 + 16 * 12},
+      {0, 300, 20, 0, 1, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 16},  // the heights for alpha too
   };
   for (const auto& c : plans) {
     _ZTAPP_HEIGHTMAP_PLAN plan;
@@ -492,6 +493,7 @@ TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
     plan.map_width = c.w;
     plan.map_height = c.h;
     plan.normalize_heights = c.normalize;
+    plan.height_alpha = c.alpha;
     EXPECT_EQ(ZTAppImageIO__HeightMapPlanBytes(100, 60, 0, plan), c.need) << c.keep << " " << c.w << "x" << c.h;
   }
 }
