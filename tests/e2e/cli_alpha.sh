@@ -6,10 +6,7 @@
 # Usage: cli_alpha.sh BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/cli_common.bash" "$1"
-for PICS in "$2/../shared/testdata/heightmaps" "$2/../../shared/testdata/heightmaps" ""; do
-  [ -d "$PICS" ] && break
-done
-[ -n "$PICS" ] || { echo "skipped: no shared/testdata/heightmaps beside $2"; exit 77; }
+heightmaps "$2"
 BRICKS="$PICS/cc0textures_bricks_depth.png"        # 1024 x 669 8-bit grey, does not tile
 MOON_F="$PICS/nasa_moon_ldem_4_float.tif"          # 1440 x 720 float, -8.9 .. 10.5
 TILE="$PICS/polyhaven_rocky_terrain_disp_1k.png"   # 1024 x 1024 16-bit grey, tiles
@@ -37,6 +34,22 @@ if n == 2:
 d = [abs(x - y) for x, y in zip(a, b)]
 print(max(d), sum(1 for x in d if x), len(d))
 PY
+}
+# pair NAME BITS HEADER PICTURE options...: converts PICTURE with the options
+# at BITS into $T/NAME_plain.png and, with --height-alpha, $T/NAME_alpha.png;
+# checks the second's header and that both hold the same colours, byte for
+# byte; the alpha samples go to $T/a.
+pair() {
+  local name=$1 bits=$2 want=$3 pic=$4
+  shift 4
+  run 0 "$name, plain" -- "$pic" -o "$T/${name}_plain.png" --depth "$bits" "$@"
+  run 0 "$name, alpha" -- "$pic" -o "$T/${name}_alpha.png" --depth "$bits" --height-alpha "$@"
+  [ "$(header "$T/${name}_alpha.png")" = "$want" ] && pass "$name: $want" ||
+    fail "$name: header $(header "$T/${name}_alpha.png")"
+  colours "$T/${name}_plain.png" "$bits" >"$T/c1"
+  colours "$T/${name}_alpha.png" "$bits" >"$T/c2"
+  check "$name: colours are the plain map's, byte for byte" cmp "$T/c1" "$T/c2"
+  alphas "$T/${name}_alpha.png" "$bits" >"$T/a"
 }
 # lowest, highest and count of the 16-bit samples of a raw stream
 range16() {
@@ -69,24 +82,17 @@ run 2 "batch of TIFFs with alpha" -- "$BRICKS" "$TILE" --out-dir "$T/batch" --fo
   pass "refused runs write nothing"
 
 # ---- 8-bit, the picture's own size -------------------------------------------------------
-run 0 "bricks, own size, plain" -- "$BRICKS" -o "$T/b_plain.png" --size source
-run 0 "bricks, own size, alpha" -- "$BRICKS" -o "$T/b_alpha.png" --size source --height-alpha
-[ "$(header "$T/b_alpha.png")" = "1024 x 669, 8-bit/color RGBA" ] && pass "RGBA 8-bit at the picture's size" ||
-  fail "header: $(header "$T/b_alpha.png")"
-colours "$T/b_plain.png" 8 >"$T/c1"
-colours "$T/b_alpha.png" 8 >"$T/c2"
-check "colours are the plain map's, byte for byte" cmp "$T/c1" "$T/c2"
+pair bricks 8 "1024 x 669, 8-bit/color RGBA" "$BRICKS" --size source
 # The grey 8-bit picture at its own size: alpha is its heights (within one
 # step where 669 rows make the pixel centres fall between rows).
-alphas "$T/b_alpha.png" 8 >"$T/a"
 convert "$BRICKS" -colorspace gray -depth 8 gray:- >"$T/h"
 r=($(compare_samples "$T/a" "$T/h" 1))
 [ "${r[0]:-9}" -le 1 ] && [ "${r[1]:-0}" -lt $((r[2] / 10)) ] && pass "alpha is the picture's heights (${r[*]})" ||
   fail "alpha against the picture: ${r[*]}"
 # The converter's own reader drops alpha: as a height picture the RGBA map
 # converts exactly like the plain one.
-run 0 "RGBA map read back as heights" -- "$T/b_alpha.png" -o "$T/rb1.png" --resolution 7
-run 0 "plain map read back as heights" -- "$T/b_plain.png" -o "$T/rb2.png" --resolution 7
+run 0 "RGBA map read back as heights" -- "$T/bricks_alpha.png" -o "$T/rb1.png" --resolution 7
+run 0 "plain map read back as heights" -- "$T/bricks_plain.png" -o "$T/rb2.png" --resolution 7
 check "the program reads the RGBA map's colours as the plain map's" cmp "$T/rb1.png" "$T/rb2.png"
 
 # ---- square map of a non-square picture ---------------------------------------------------
@@ -102,14 +108,7 @@ grep -q "1024 x 669 picture needs 14.6 MiB" "$T/stderr" && pass "the budget name
   fail "budget message: $(cat "$T/stderr")"
 
 # ---- 16-bit: normalised float heights --------------------------------------------------------
-run 0 "moon, normalised, 16-bit alpha" -- "$MOON_F" -o "$T/m_alpha.png" --size source --normalize --depth 16 --height-alpha
-run 0 "moon, normalised, 16-bit plain" -- "$MOON_F" -o "$T/m_plain.png" --size source --normalize --depth 16
-[ "$(header "$T/m_alpha.png")" = "1440 x 720, 16-bit/color RGBA" ] && pass "RGBA 16-bit" ||
-  fail "header: $(header "$T/m_alpha.png")"
-colours "$T/m_plain.png" 16 >"$T/c1"
-colours "$T/m_alpha.png" 16 >"$T/c2"
-check "16-bit colours are the plain map's" cmp "$T/c1" "$T/c2"
-alphas "$T/m_alpha.png" 16 >"$T/a"
+pair moon 16 "1440 x 720, 16-bit/color RGBA" "$MOON_F" --size source --normalize
 r=($(range16 "$T/a"))
 [ "${r[0]:-9}" -le 16 ] && [ "${r[1]:-0}" -ge 65500 ] && pass "normalised heights span the alpha range (${r[*]})" ||
   fail "normalised alpha range: ${r[*]}"

@@ -17,3 +17,11 @@ run() {
   local got=$?
   if [ "$got" -eq "$want" ]; then pass "$what (exit $got)"; else fail "$what: exit $got, expected $want: $(cat "$T/stderr")"; fi
 }
+# heightmaps SOURCE_DIR: sets PICS to the third-party height pictures beside
+# the checkout (or beside its worktree folder); exits 77 (skipped) without them.
+heightmaps() {
+  for PICS in "$1/../shared/testdata/heightmaps" "$1/../../shared/testdata/heightmaps" ""; do
+    [ -d "$PICS" ] && break
+  done
+  [ -n "$PICS" ] || { echo "skipped: no shared/testdata/heightmaps beside $1"; exit 77; }
+}

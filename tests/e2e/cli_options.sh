@@ -5,11 +5,7 @@
 # Usage: cli_options.sh BUILD_DIR SOURCE_DIR
 set -u
 . "$(dirname "$0")/cli_common.bash" "$1"
-# The third-party pictures beside the checkout (or beside its worktree folder).
-for PICS in "$2/../shared/testdata/heightmaps" "$2/../../shared/testdata/heightmaps" ""; do
-  [ -d "$PICS" ] && break
-done
-[ -n "$PICS" ] || { echo "skipped: no shared/testdata/heightmaps beside $2"; exit 77; }
+heightmaps "$2"
 BRICKS="$PICS/cc0textures_bricks_depth.png"        # 1024 x 669, does not tile
 MOON_F="$PICS/nasa_moon_ldem_4_float.tif"          # 1440 x 720 float, -8.9 .. 10.5
 MOON_U="$PICS/nasa_moon_ldem_4_uint.tif"           # the same heights as 16-bit numbers
