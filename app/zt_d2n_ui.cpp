@@ -220,10 +220,35 @@ static int NormalForSaving(T_ZTD2NRenderer* renderer, _ZTAPP_TEXTURE2D** out) {
     return renderer->NormalTexture_Get(out);
 }
 
-// The heights of the renderer's map, for a save with height in alpha.
-static _ZTAPP_TEXTURE2D* HeightsForSaving(void* renderer) {
+// The renderer and its generation when the map being saved was copied.
+struct SavedMap {
+    T_ZTD2NRenderer* renderer;
+    uint32_t render_count;
+};
+
+// The heights of the copied map, for a save with height in alpha; none when
+// the map changed since (a picture reloaded while the dialog was open): the
+// file would mix two maps.
+static _ZTAPP_TEXTURE2D* HeightsForSaving(void* context, const char** reason) {
+    const auto* map = static_cast<const SavedMap*>(context);
+    if (map->renderer->render_count != map->render_count || map->renderer->normal_dirty) {
+        *reason = "the map changed while the dialog was open; save it again";
+        return nullptr;
+    }
     _ZTAPP_TEXTURE2D* heights = nullptr;
-    return static_cast<T_ZTD2NRenderer*>(renderer)->HeightTexture_Get(&heights) == 0 ? heights : nullptr;
+    if (map->renderer->HeightTexture_Get(&heights) != 0) {
+        *reason = "not enough memory for the heights";
+        return nullptr;
+    }
+    return heights;
+}
+
+// Copies the renderer's map and offers it in the save dialog; true when saved.
+static bool SaveThroughDialog(T_ZTD2NRenderer* renderer) {
+    OwnedTexture normal;
+    if (NormalForSaving(renderer, &normal.texture) < 0) return false;
+    SavedMap map{renderer, renderer->render_count};
+    return ZTAppImageIO_DialogSaveFileW(normal.texture, HeightsForSaving, &map) >= 0;
 }
 
 uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
@@ -234,12 +259,7 @@ uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {
         return 1;
     }
     if (answer != 0) return 0;
-    {
-        OwnedTexture normal;
-        if (NormalForSaving(renderer, &normal.texture) >= 0 &&
-            ZTAppImageIO_DialogSaveFileW(normal.texture, HeightsForSaving, renderer) >= 0)
-            saved_count = renderer->render_count;
-    }
+    if (SaveThroughDialog(renderer)) saved_count = renderer->render_count;
     // A cancelled save dialog keeps the program open.
     return saved_count == renderer->render_count ? CanCloseApp() : 0;
 }
@@ -256,13 +276,9 @@ void T_ZTD2NUserInterfaces::MenuItems_OnClick(uint32_t item) {
                 __HeightPicture_Set(height.texture, ZT_WideToUtf8(ZTAppImageIO_DialogGetPictureW().c_str()));
             break;
         }
-        case ZTD2N_UI_MENU_ITEM_SAVE_NORMAL: {
-            OwnedTexture normal;
-            if (NormalForSaving(renderer, &normal.texture) >= 0 &&
-            ZTAppImageIO_DialogSaveFileW(normal.texture, HeightsForSaving, renderer) >= 0)
-                saved_count = renderer->render_count;
+        case ZTD2N_UI_MENU_ITEM_SAVE_NORMAL:
+            if (SaveThroughDialog(renderer)) saved_count = renderer->render_count;
             break;
-        }
         case ZTD2N_UI_MENU_ITEM_VIEW_HEIGHT: set_and_show(&T_ZTD2NRenderer::view_mode, 0); break;
         case ZTD2N_UI_MENU_ITEM_VIEW_NORMAL: set_and_show(&T_ZTD2NRenderer::view_mode, 1); break;
         case ZTD2N_UI_MENU_ITEM_VIEW_MATERIAL: set_and_show(&T_ZTD2NRenderer::view_mode, 2); break;

@@ -84,9 +84,10 @@ int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture, ZTAPP_IMAGEIO_HEIGHT
     // .bmp added to a bare name) saves by the name's extension as usual.
     if (heights && ZTAppImageIO__FilterAlpha(chosen) && ZTAppImageIO__SaveExtensionAlpha(wide.c_str(), 8, nullptr)) {
         kestrum::ui::BusyCursor busy;
-        _ZTAPP_TEXTURE2D* const made = heights(context);
+        const char* reason = "no heights";
+        _ZTAPP_TEXTURE2D* const made = heights(context, &reason);
         if (!made) {
-            kestrum::ui::Dialogs().Message("Kestrum", "cannot write " + name + ": not enough memory for the heights",
+            kestrum::ui::Dialogs().Message("Kestrum", "cannot write " + name + ": " + reason,
                                            kestrum::ui::kMessageError);
             return -1;
         }

@@ -33,9 +33,10 @@ extern const char* const ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER;
 bool ZTAppImageIO__FilterAlpha(int index);
 
 // Makes the heights of the map being saved for a save with height in alpha
-// (GRY_F32 of the map's size, ZTAppImageIO_SaveToFileAlphaW); null when they
-// cannot be made. The dialog releases the texture.
-typedef _ZTAPP_TEXTURE2D* (*ZTAPP_IMAGEIO_HEIGHTS)(void* context);
+// (GRY_F32 of the map's size, ZTAppImageIO_SaveToFileAlphaW); null, with
+// *reason saying why, when they cannot be made. The dialog releases the
+// texture.
+typedef _ZTAPP_TEXTURE2D* (*ZTAPP_IMAGEIO_HEIGHTS)(void* context, const char** reason);
 
 // -1 when the user cancels or picks no name; else the result of
 // ZTAppImageIO__LoadHeightMapPlanW for the planned normal map (0 and the new
@@ -48,7 +49,8 @@ int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_
 // filter with a name that format takes, of ZTAppImageIO_SaveToFileBitsW, or,
 // through "PNG with height in alpha" with a png name, of
 // ZTAppImageIO_SaveToFileAlphaW (8 bits) with the heights `heights` makes
-// (-1 and an error message box when it makes none). The alpha filter is
+// (-1 and an error message box naming the file and the reason when it makes
+// none; nothing is written). The alpha filter is
 // offered only when `heights` is given. The texture stays the caller's. The dialog starts in the folder of the picture
 // set below with the name "<picture name>_normal" suggested; without one, in
 // the working folder with an empty name.

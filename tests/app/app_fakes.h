@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ class FakeDialogs : public kestrum::ui::DialogHost {
 public:
     std::deque<std::string> open_names, save_names;
     int save_filter = 0;  // the filter a save dialog reports as chosen (0: none)
+    std::function<void()> while_saving;  // runs while a save dialog is open (e.g. a picture reloads)
     std::deque<kestrum::ui::Answer> answers;
     std::vector<kestrum::ui::FileDialogRequest> open_requests, save_requests;
     std::vector<std::string> questions, messages, captions, urls;
@@ -63,6 +65,7 @@ public:
     std::string SaveFile(const kestrum::ui::FileDialogRequest& request) override {
         save_requests.push_back(request);
         if (request.chosen_filter) *request.chosen_filter = save_filter;
+        if (while_saving) while_saving();
         return Pop(save_names);
     }
     kestrum::ui::Answer YesNoCancel(const std::string& caption, const std::string& text) override {

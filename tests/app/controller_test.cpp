@@ -496,6 +496,23 @@ TEST_F(ControllerTest, SaveWithHeightInAlphaWritesTheRendererHeights) {
     EXPECT_EQ(std::fgetc(f), 'B');
     std::fclose(f);
     for (const fs::path& q : {rgba, plain, other}) fs::remove(q);
+
+    // The map changes while the dialog is open (a reload, a setting): the
+    // heights would belong to another map than the colours; nothing is
+    // written, a message names the file and the reason, the map stays unsaved.
+    controller_->saved_count = renderer_->render_count + 1;
+    dialogs_.save_filter = 8;
+    dialogs_.save_names = {rgba.string()};
+    dialogs_.while_saving = [this] { renderer_->normal_dirty = 1; };
+    dialogs_.messages.clear();
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    dialogs_.while_saving = nullptr;
+    dialogs_.save_filter = 0;
+    EXPECT_FALSE(fs::exists(rgba));
+    EXPECT_NE(controller_->saved_count, renderer_->render_count);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_NE(dialogs_.messages[0].find(rgba.string()), std::string::npos) << dialogs_.messages[0];
+    EXPECT_NE(dialogs_.messages[0].find("changed while the dialog was open"), std::string::npos) << dialogs_.messages[0];
     ZTD2NSettings_Resolution_Set(renderer_, resolution);
 }
 
