@@ -463,9 +463,10 @@ void ApplySettings(T_ZTD2NRenderer& renderer, const Options& o) {
 }
 
 // A renderer with the settings holding the height picture `input` (loaded
-// for the planned normal map, refused over the memory budget; the decoded
-// picture is freed once the renderer holds its grey copy), or the built-in
-// hemisphere when `input` is empty.
+// for the planned normal map, refused over the memory budget; read straight
+// into the grey copy and its chain unless the heights are normalised, else
+// the decoded picture is freed once the renderer holds its grey copy), or the
+// built-in hemisphere when `input` is empty.
 std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Options& o) {
   std::unique_ptr<T_ZTD2NRenderer> holder;
   if (input.empty()) {
@@ -476,15 +477,31 @@ std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Opt
   }
   holder = std::make_unique<T_ZTD2NRenderer>(static_cast<const _ZTAPP_TEXTURE2D*>(nullptr));
   ApplySettings(*holder, o);
-  _ZTAPP_TEXTURE2D* loaded = nullptr;
+  const std::wstring name = ZT_Utf8ToWide(input);
   _ZTAPP_HEIGHTMAP_PLAN plan = ZTD2NSettings_LoadPlan(holder.get());
   plan.height_alpha = o.height_alpha;
-  if (ZTAppImageIO__LoadHeightMapPlanW(&loaded, ZT_Utf8ToWide(input).c_str(), plan) != 0)
-    throw IoError{"cannot read " + input +
-                  ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .exr)"};
+  const IoError unreadable{"cannot read " + input +
+                           ": not a picture type this program reads (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .exr)"};
+  const IoError too_large{"cannot read " + input + ": picture too large for memory"};
+  if (!o.normalize) {
+    // Straight into the grey copy and its chain; a square map needs no copy.
+    const bool square = !o.keep_size && !(o.map_w && o.map_h);
+    _ZTAPP_TEXTURE2D* grey = nullptr;
+    _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+    if (ZTAppImageIO__LoadGreyAndMipMapsW(name.c_str(), plan, square ? nullptr : &grey, &chain) != 0)
+      throw unreadable;
+    if (holder->GreyAndMipMaps_Take(grey, chain) != 0) {
+      ZTAppTexture2D_Release(grey);
+      ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
+      throw too_large;
+    }
+    return holder;
+  }
+  _ZTAPP_TEXTURE2D* loaded = nullptr;
+  if (ZTAppImageIO__LoadHeightMapPlanW(&loaded, name.c_str(), plan) != 0) throw unreadable;
   TextureHolder picture(loaded);
   holder->DepthTexture_Set(picture.get());
-  if (holder->mip_maps.level_count == 0) throw IoError{"cannot read " + input + ": picture too large for memory"};
+  if (holder->mip_maps.level_count == 0) throw too_large;
   return holder;
 }
 

@@ -475,23 +475,48 @@ struct ByteScale {
   }
 };
 
-int32_t GreyTopSlice(_ZTAPP_REN2D_THREAD_ITEM* item) {
+// Pixels of kStep bytes, red at byte kRed, green at 1, blue at 2 - kRed.
+template <uint32_t kStep, uint32_t kRed, bool kGrey>
+void GreyTop(const uint8_t* px, size_t n, float* grey, float* top) {
   static const ByteScale scale;
-  const auto* job = static_cast<const GreyTopJob*>(item->job);
-  const uint8_t* px = job->source->pixels;
-  float* grey = reinterpret_cast<float*>(job->grey->pixels);
-  float* top = reinterpret_cast<float*>(job->top->pixels);
-  const size_t end = size_t(item->first) + item->count;
-  for (size_t i = item->first; i < end; ++i) {
-    const float c[3] = {scale.of[px[i * 3]], scale.of[px[i * 3 + 1]], scale.of[px[i * 3 + 2]]};
+  for (size_t i = 0; i < n; ++i, px += kStep) {
+    const float c[3] = {scale.of[px[kRed]], scale.of[px[1]], scale.of[px[2 - kRed]]};
     const float g = (c[0] * 0.299f + c[1] * 0.587f) + c[2] * 0.114f;
-    grey[i] = g;
+    if constexpr (kGrey) grey[i] = g;
     top[i] = (g * 0.299f + g * 0.587f) + g * 0.114f;
   }
+}
+
+int32_t GreyTopSlice(_ZTAPP_REN2D_THREAD_ITEM* item) {
+  const auto* job = static_cast<const GreyTopJob*>(item->job);
+  ZTAppTexture2D__GreyTopPixels(job->source->pixels + size_t(item->first) * 3, 3, 0, item->count,
+                                reinterpret_cast<float*>(job->grey->pixels) + item->first,
+                                reinterpret_cast<float*>(job->top->pixels) + item->first);
   return 0;
 }
 
 }  // namespace
+
+void ZTAppTexture2D__GreyTopPixels(const uint8_t* px, uint32_t step, uint32_t red, size_t n, float* grey,
+                                   float* top) {
+  if (step == 3 && red == 0)
+    return grey ? GreyTop<3, 0, true>(px, n, grey, top) : GreyTop<3, 0, false>(px, n, grey, top);
+  if (step == 4 && red == 2)
+    return grey ? GreyTop<4, 2, true>(px, n, grey, top) : GreyTop<4, 2, false>(px, n, grey, top);
+}
+
+int32_t ZTAppTexture2D__MipMaps_FromTop(_ZTAPP_TEXTURE2D_MIPMAPS* chain, _ZTAPP_TEXTURE2D* top) {
+  if (!chain || !top) return -1;
+  std::memset(chain, 0, sizeof *chain);
+  const uint32_t n = top->width;
+  if (top->format != ZTAPP_TEXTURE2D_GRY_F32 || top->height != n || __RoundToPowerOf2(n) != n || n > 32768) {
+    ZTAppTexture2D_Release(top);
+    return -1;
+  }
+  const uint32_t levels = LevelCount(n);
+  chain->levels[levels - 1] = top;
+  return ReduceChain(chain, levels, ZTAPP_TEXTURE2D_GRY_F32);
+}
 
 int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
                                         const _ZTAPP_TEXTURE2D* source, uint32_t format) {
@@ -532,9 +557,7 @@ _ZTAPP_TEXTURE2D* ZTAppTexture2D__CreateGreyAndMipMaps(_ZTAPP_TEXTURE2D_MIPMAPS*
   }
   GreyTopJob job{source, grey, top};
   __ZTAppTexture2D_Ren2D_MultiThread__(GreyTopSlice, &job, n * n);
-  const uint32_t levels = LevelCount(n);
-  chain->levels[levels - 1] = top;
-  if (ReduceChain(chain, levels, ZTAPP_TEXTURE2D_GRY_F32) <= 0) {
+  if (ZTAppTexture2D__MipMaps_FromTop(chain, top) <= 0) {
     ZTAppTexture2D_Release(grey);
     return nullptr;
   }

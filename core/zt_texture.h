@@ -153,6 +153,19 @@ int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
 _ZTAPP_TEXTURE2D* ZTAppTexture2D__CreateGreyAndMipMaps(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
                                                       const _ZTAPP_TEXTURE2D* source);
 // Frees every level and zeroes the record; null ignored.
+// The one pass of ZTAppTexture2D__CreateGreyAndMipMaps over n pixels of an
+// 8-bit picture given as bytes: `step` bytes a pixel, red at byte `red`,
+// green at byte 1, blue at byte 2 - red (3, 0: an RGB_U8 texture's pixels;
+// 4, 2: B, G, R, X rows); stores each pixel's grey value (unless grey is
+// null) and top-level value. Other layouts store nothing.
+void ZTAppTexture2D__GreyTopPixels(const uint8_t* px, uint32_t step, uint32_t red, size_t n, float* grey,
+                                   float* top);
+// Makes a chain whose top level is `top` (GRY_F32, a power-of-two square;
+// the chain owns it from now on) and fills the levels below as
+// ZTAppTexture2D_MipMaps_Generate does. Returns the level count, or -1 with
+// the chain empty and top released (another format or size, or no memory
+// for a level).
+int32_t ZTAppTexture2D__MipMaps_FromTop(_ZTAPP_TEXTURE2D_MIPMAPS* chain, _ZTAPP_TEXTURE2D* top);
 void ZTAppTexture2D_MipMaps_ReleaseLevels(_ZTAPP_TEXTURE2D_MIPMAPS* chain);
 // Slot min(k, level_count - 1); null for a null or empty chain.
 _ZTAPP_TEXTURE2D* ZTAppTexture2D_MipMaps_GetLevel(const _ZTAPP_TEXTURE2D_MIPMAPS* chain,

@@ -127,6 +127,12 @@ int T_ZTD2NRenderer::DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture) {
   return 0;
 }
 
+int T_ZTD2NRenderer::GreyAndMipMaps_Take(_ZTAPP_TEXTURE2D* grey, const _ZTAPP_TEXTURE2D_MIPMAPS& chain) {
+  if (normalize_heights || chain.level_count == 0) return -1;
+  Heights_Adopt(grey, nullptr, chain);
+  return 0;
+}
+
 int T_ZTD2NRenderer::NormalizeHeights_Set(uint32_t on) {
   on = on ? 1 : 0;
   if (on == normalize_heights) return 0;

@@ -41,7 +41,7 @@ class T_ZTD2NRenderer {
   _ZTAPP_TEXTURE2D_MIPMAPS mip_maps;  // chain of depth_texture, owned
   _ZTAPP_TEXTURE2D* depth_level;      // level used as height source, not owned
   _ZTAPP_TEXTURE2D* normal_texture;   // RGB_F32, 2^resolution square, owned, made on first use
-  _ZTAPP_TEXTURE2D* depth_texture;    // GRY_F32 copy of the loaded picture, owned
+  _ZTAPP_TEXTURE2D* depth_texture;    // GRY_F32 copy of the loaded picture, owned (may be null: GreyAndMipMaps_Take)
   uint32_t normal_dirty;              // 1: normal_texture no longer matches settings/picture
   uint32_t render_count;              // number of normal-map generations so far
   uint32_t tiling;                    // preview: show the 3 x 3 neighbourhood
@@ -82,6 +82,13 @@ class T_ZTD2NRenderer {
   // Returns 0, or -1 (nothing changed) for a null texture or when memory for
   // the copy or the chain cannot be obtained.
   int DepthTexture_Set(const _ZTAPP_TEXTURE2D* texture);
+  // Takes a grey copy and its mip chain made as DepthTexture_Set makes them
+  // (ZTAppImageIO__LoadGreyAndMipMapsW), both owned by the renderer from now
+  // on; the grey copy may be null when only 2^resolution square maps are to
+  // be made (keep_picture_size 0, no explicit size; depth_texture stays
+  // null). Returns 0, or -1 (nothing taken) when normalize_heights is 1 or
+  // the chain is empty.
+  int GreyAndMipMaps_Take(_ZTAPP_TEXTURE2D* grey, const _ZTAPP_TEXTURE2D_MIPMAPS& chain);
 
   // Turns height normalisation on or off for the picture held: on keeps the
   // grey copy as raw_depth_texture and works from a normalised copy of it;

@@ -210,9 +210,32 @@ int32_t SaveBgrx8Rows(const wchar_t* name, uint32_t w, uint32_t h, RowMaker make
 // drawing surface's, already in the texture's bottom-first order and inside
 // the block that becomes the RGB_U8 texture: Finish packs them to three
 // bytes per pixel in place and gives the unused quarter back.
+//
+// Asked for the grey copy and mip chain instead (GreyAndChain), an 8-bit
+// power-of-two square picture whose decoder hands its rows over in order
+// never exists whole: each row is turned into its grey values and top-level
+// values once the decoder moves on to the next, in one row buffer.
 class TextureSink final : public kestrum::codecs::PictureSink {
  public:
   TextureSink(const std::string& path, const _ZTAPP_HEIGHTMAP_PLAN& plan) : path_(path), plan_(plan) {}
+
+  // Makes Sequential take the row-by-row way where it can; want_grey 0 makes
+  // no grey copy there.
+  void StreamGreyAndChain(int want_grey) {
+    stream_wanted_ = true;
+    want_grey_ = want_grey != 0;
+  }
+
+  void Sequential() override {
+    const uint32_t n = width_;
+    if (!stream_wanted_ || kind_ != PixelKind::Bgrx8 || height_ != n || __RoundToPowerOf2(n) != n || n > 32768) return;
+    top_.reset(ZTAppTexture2D_Create(nullptr, n, n, ZTAPP_TEXTURE2D_GRY_F32));
+    if (want_grey_) grey_.reset(ZTAppTexture2D_Create(nullptr, n, n, ZTAPP_TEXTURE2D_GRY_F32));
+    if (!top_ || (want_grey_ && !grey_)) OutOfMemory();
+    rows_.reset(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(n) * 4)));
+    if (!rows_) OutOfMemory();
+    streaming_ = true;
+  }
 
   void Announce(uint32_t width, uint32_t height, PixelKind kind) override {
     const uint64_t need = ZTAppImageIO__HeightMapPlanBytes(width, height, kind == PixelKind::RgbF32, plan_);
@@ -239,9 +262,31 @@ class TextureSink final : public kestrum::codecs::PictureSink {
   }
 
   void* Row(uint32_t y) override {
+    if (streaming_) {
+      if (y > 0) GreyTopRow(y - 1);  // the decoder is done with the row before
+      return rows_.get();
+    }
     if (kind_ == PixelKind::RgbF32)
       return reinterpret_cast<float*>(texture_->pixels) + size_t(height_ - 1 - y) * width_ * 3;
     return rows_.get() + sizeof(_ZTAPP_TEXTURE2D) + size_t(height_ - 1 - y) * width_ * 4;
+  }
+
+  // The grey copy (unless not wanted on the row-by-row way) and the chain,
+  // either way; false when memory runs out.
+  bool FinishGreyAndChain(_ZTAPP_TEXTURE2D** grey, _ZTAPP_TEXTURE2D_MIPMAPS* chain) {
+    if (!streaming_) {
+      const Texture picture(Finish());
+      _ZTAPP_TEXTURE2D* copy = ZTAppTexture2D__CreateGreyAndMipMaps(chain, picture.get());
+      if (!copy) return false;
+      if (grey) *grey = copy;
+      else ZTAppTexture2D_Release(copy);
+      return true;
+    }
+    GreyTopRow(height_ - 1);
+    rows_.reset();
+    if (ZTAppTexture2D__MipMaps_FromTop(chain, top_.release()) <= 0) return false;
+    if (grey) *grey = grey_.release();
+    return true;
   }
 
   _ZTAPP_TEXTURE2D* Finish() {
@@ -269,6 +314,14 @@ class TextureSink final : public kestrum::codecs::PictureSink {
   }
 
  private:
+  // Picture row y (texture row height - 1 - y), held in the row buffer.
+  void GreyTopRow(uint32_t y) {
+    const size_t at = size_t(height_ - 1 - y) * width_;
+    ZTAppTexture2D__GreyTopPixels(rows_.get(), 4, 2, width_,
+                                  grey_ ? reinterpret_cast<float*>(grey_->pixels) + at : nullptr,
+                                  reinterpret_cast<float*>(top_->pixels) + at);
+  }
+
   [[noreturn]] void OutOfMemory() { throw PictureError("cannot read " + path_ + ": picture too large for memory"); }
 
   static std::string Amount(uint64_t bytes) {
@@ -289,6 +342,8 @@ class TextureSink final : public kestrum::codecs::PictureSink {
   PixelKind kind_ = PixelKind::Bgrx8;
   Texture texture_;
   Block rows_;
+  bool stream_wanted_ = false, want_grey_ = true, streaming_ = false;
+  Texture grey_, top_;
 };
 
 std::atomic<uint64_t> g_budget_override{0};
@@ -369,6 +424,18 @@ int32_t ZTAppImageIO__LoadHeightMapPlanW(_ZTAPP_TEXTURE2D** out, const wchar_t* 
   } else {
     ZTAppTexture2D_Release(texture);
   }
+  return 0;
+}
+
+int32_t ZTAppImageIO__LoadGreyAndMipMapsW(const wchar_t* name, const _ZTAPP_HEIGHTMAP_PLAN& plan,
+                                          _ZTAPP_TEXTURE2D** grey, _ZTAPP_TEXTURE2D_MIPMAPS* chain) {
+  const NameInfo info = JudgeName(name);
+  if (!info.ok || !chain) return -1;
+  const std::string path = ZT_WideToUtf8(name, info.length);
+  TextureSink sink(path, plan);
+  sink.StreamGreyAndChain(grey != nullptr);
+  kestrum::codecs::ReadPicture(path, info.format, sink);
+  if (!sink.FinishGreyAndChain(grey, chain)) throw PictureError("cannot read " + path + ": picture too large for memory");
   return 0;
 }
 

@@ -72,6 +72,19 @@ int32_t ZTAppImageIO__LoadHeightMapPlanW(_ZTAPP_TEXTURE2D** out, const wchar_t* 
 // The same for a normal map of 2^resolution square.
 int32_t ZTAppImageIO__LoadHeightMapW(_ZTAPP_TEXTURE2D** out, const wchar_t* name, uint32_t resolution);
 
+// ZTAppImageIO__LoadHeightMapPlanW followed by
+// ZTAppTexture2D__CreateGreyAndMipMaps, the same bits: stores the grey copy
+// into *grey (the caller releases it) and fills *chain (empty before; the
+// caller releases its levels). An 8-bit power-of-two square picture whose
+// decoder hands its rows over in order (a non-interlaced PNG) is turned into
+// the copy and the chain's top level row by row as it is decoded, and never
+// held whole; a null `grey` then makes no grey copy at all (otherwise it is
+// made and released). 0 on success; -1 as the load (and for a null chain).
+// Throws as the load, also when memory for the copy or the chain runs out
+// ("picture too large for memory").
+int32_t ZTAppImageIO__LoadGreyAndMipMapsW(const wchar_t* name, const _ZTAPP_HEIGHTMAP_PLAN& plan,
+                                          _ZTAPP_TEXTURE2D** grey, _ZTAPP_TEXTURE2D_MIPMAPS* chain);
+
 // Bytes a width x height picture needs once loaded and converted: high
 // precision (float) pictures 12 per pixel, 8-bit ones 4 (decoded as B, G, R,
 // X rows in the block that becomes the texture), the grey copy 4, the mip chain 16/3 per

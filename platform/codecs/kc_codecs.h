@@ -96,6 +96,11 @@ class PictureSink {
     (void)width, (void)height, (void)kind;
   }
   virtual void Begin(uint32_t width, uint32_t height, PixelKind kind) = 0;
+  // Called after Begin and before the first Row by a decoder that asks for
+  // every row once, top row first, and is done with row y when it asks for
+  // row y + 1 (with the last row when ReadPicture returns): the sink may then
+  // hand out the same memory for every row.
+  virtual void Sequential() {}
   virtual void* Row(uint32_t y) = 0;
 
  protected:

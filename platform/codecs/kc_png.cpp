@@ -246,12 +246,19 @@ void ReadPng(const std::string& path, PictureSink& sink) {
       for (int pass = 0; pass < job.passes; ++pass) reader.Check(PngReadRows(&job, rows.data(), 0, h));
       for (uint32_t y = 0; y < h; ++y) WidenRow(&all[size_t(y) * w * 3], static_cast<float*>(sink.Row(y)), w);
     }
+  } else if (job.passes == 1) {
+    sink.Begin(w, h, PixelKind::Bgrx8);
+    sink.Sequential();
+    for (uint32_t y = 0; y < h; ++y) {
+      png_bytep rp = static_cast<png_bytep>(sink.Row(y));
+      reader.Check(PngReadRows(&job, &rp, 0, 1));
+    }
   } else {
     sink.Begin(w, h, PixelKind::Bgrx8);
     std::vector<png_bytep> rows(h);
     for (uint32_t y = 0; y < h; ++y) rows[y] = static_cast<png_bytep>(sink.Row(y));
-    if (job.passes > 1)  // later passes combine with what earlier ones left
-      for (uint32_t y = 0; y < h; ++y) std::memset(rows[y], 0, size_t(w) * 4);
+    // Interlaced: later passes combine with what earlier ones left.
+    for (uint32_t y = 0; y < h; ++y) std::memset(rows[y], 0, size_t(w) * 4);
     for (int pass = 0; pass < job.passes; ++pass) reader.Check(PngReadRows(&job, rows.data(), 0, h));
   }
   reader.Check(PngReadEnd(&job));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "math/fm3d.h"
@@ -349,6 +350,51 @@ TEST(ZtMipMaps, GreyCopyAndChainMatchTheTwoSteps) {
   _ZTAPP_TEXTURE2D_MIPMAPS chain{};
   EXPECT_EQ(ZTAppTexture2D__CreateGreyAndMipMaps(&chain, nullptr), nullptr);
   EXPECT_EQ(chain.level_count, 0u);
+}
+
+// The one pass row by row: an RGB_U8 picture's texels or the same pixels as
+// B, G, R, X rows give the copy and the top level of the one-pass chain, and
+// a chain grown from that top level is the same chain.
+TEST(ZtMipMaps, GreyTopRowsAndChainFromTheTop) {
+  const uint32_t n = 64;
+  const Tex src = Pattern(n, n, ZTAPP_TEXTURE2D_RGB_U8);
+  _ZTAPP_TEXTURE2D_MIPMAPS one{};
+  const Tex copy(ZTAppTexture2D__CreateGreyAndMipMaps(&one, src.get()));
+  ASSERT_TRUE(copy);
+  std::vector<uint8_t> bgrx(size_t(n) * 4);
+  for (int layout = 0; layout < 2; ++layout) {
+    SCOPED_TRACE(layout);
+    Tex grey(ZTAppTexture2D_Create(nullptr, n, n, ZTAPP_TEXTURE2D_GRY_F32));
+    Tex top(ZTAppTexture2D_Create(nullptr, n, n, ZTAPP_TEXTURE2D_GRY_F32));
+    for (uint32_t y = 0; y < n; ++y) {
+      const uint8_t* rgb = src->pixels + size_t(y) * n * 3;
+      float* g = F(grey.get()) + size_t(y) * n;
+      float* t = F(top.get()) + size_t(y) * n;
+      if (layout == 0) {
+        ZTAppTexture2D__GreyTopPixels(rgb, 3, 0, n, g, t);
+      } else {
+        for (uint32_t x = 0; x < n; ++x)
+          bgrx[x * 4] = rgb[x * 3 + 2], bgrx[x * 4 + 1] = rgb[x * 3 + 1], bgrx[x * 4 + 2] = rgb[x * 3], bgrx[x * 4 + 3] = 0;
+        ZTAppTexture2D__GreyTopPixels(bgrx.data(), 4, 2, n, y % 2 ? nullptr : g, t);  // no grey on odd rows
+      }
+    }
+    for (uint32_t y = 0; y < n; y += 1 + layout)
+      for (uint32_t x = 0; x < n; ++x) ASSERT_EQ(F(grey.get())[y * n + x], F(copy)[y * n + x]) << x << "," << y;
+    _ZTAPP_TEXTURE2D_MIPMAPS grown{};
+    ASSERT_EQ(ZTAppTexture2D__MipMaps_FromTop(&grown, top.release()), static_cast<int32_t>(one.level_count));
+    for (uint32_t k = 0; k < one.level_count; ++k)
+      EXPECT_EQ(std::memcmp(one.levels[k], grown.levels[k], one.levels[k]->byte_size), 0) << k;
+    ZTAppTexture2D_MipMaps_ReleaseLevels(&grown);
+  }
+  ZTAppTexture2D_MipMaps_ReleaseLevels(&one);
+  // Only a grey power-of-two square grows a chain; the refused top is released.
+  _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+  for (const auto& [w, h, format] : {std::tuple{8u, 4u, ZTAPP_TEXTURE2D_GRY_F32}, std::tuple{12u, 12u, ZTAPP_TEXTURE2D_GRY_F32},
+                                     std::tuple{8u, 8u, ZTAPP_TEXTURE2D_RGB_F32}}) {
+    EXPECT_EQ(ZTAppTexture2D__MipMaps_FromTop(&chain, ZTAppTexture2D_Create(nullptr, w, h, format)), -1);
+    EXPECT_EQ(chain.level_count, 0u);
+  }
+  EXPECT_EQ(ZTAppTexture2D__MipMaps_FromTop(&chain, nullptr), -1);
 }
 
 TEST(ZtMipMaps, FailuresKeepTheChainConsistent) {

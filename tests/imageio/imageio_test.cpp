@@ -498,6 +498,52 @@ TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
   }
 }
 
+// The grey copy and chain straight from the file are the load followed by
+// the one-pass build, bit for bit: row by row for an 8-bit power-of-two
+// square PNG (with or without the copy), whole for other sizes, interlaced
+// PNGs and other decoders; refused over the budget like the load.
+TEST_F(ImageIO, GreyCopyAndChainStraightFromTheFile) {
+  const std::string square = File("square.png"), wide = File("wide.png"), bmp = File("square.bmp");
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(MakeU8(64, 64).get(), Wide(square).c_str()), 0);
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(MakeU8(64, 48).get(), Wide(wide).c_str()), 0);
+  ASSERT_EQ(ZTAppImageIO_SaveToFileW(MakeU8(64, 64).get(), Wide(bmp).c_str()), 0);
+  std::vector<std::string> files = {square, wide, bmp, kData + "grey16.tif", kData + "pal4rle.png"};
+  // Interlaced, grey and palette PNGs of the third-party suite, when present.
+  for (const char* name : {"basi2c08.png", "basn0g08.png", "basn3p08.png"}) {
+    const std::string suite = std::string(KESTRUM_SHARED_TESTDATA) + "/pngsuite/" + name;
+    if (fs::exists(suite)) files.push_back(suite);
+  }
+  const _ZTAPP_HEIGHTMAP_PLAN plan;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    const Texture picture = Load(f);
+    ASSERT_TRUE(picture);
+    _ZTAPP_TEXTURE2D_MIPMAPS expected{};
+    const Texture expected_grey(ZTAppTexture2D__CreateGreyAndMipMaps(&expected, picture.get()));
+    ASSERT_TRUE(expected_grey);
+    for (bool with_grey : {true, false}) {
+      _ZTAPP_TEXTURE2D* grey = nullptr;
+      _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+      ASSERT_EQ(ZTAppImageIO__LoadGreyAndMipMapsW(Wide(f).c_str(), plan, with_grey ? &grey : nullptr, &chain), 0);
+      const Texture held(grey);
+      if (with_grey) {
+        EXPECT_TRUE(SamePixels(grey, expected_grey.get()));
+      }
+      ASSERT_EQ(chain.level_count, expected.level_count);
+      for (uint32_t k = 0; k < chain.level_count; ++k) EXPECT_TRUE(SamePixels(chain.levels[k], expected.levels[k])) << k;
+      ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
+    }
+    ZTAppTexture2D_MipMaps_ReleaseLevels(&expected);
+  }
+  _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+  EXPECT_EQ(ZTAppImageIO__LoadGreyAndMipMapsW(Wide(File("x.gif")).c_str(), plan, nullptr, &chain), -1);
+  EXPECT_EQ(ZTAppImageIO__LoadGreyAndMipMapsW(Wide(square).c_str(), plan, nullptr, nullptr), -1);
+  ZTAppImageIO__MemoryBudget_Set(1000);
+  EXPECT_THROW(ZTAppImageIO__LoadGreyAndMipMapsW(Wide(square).c_str(), plan, nullptr, &chain), PictureError);
+  ZTAppImageIO__MemoryBudget_Set(0);
+  EXPECT_EQ(chain.level_count, 0u);
+}
+
 TEST_F(ImageIO, PicturesOverTheMemoryBudgetAreRefusedBeforeLoading) {
   const std::string png = File("budget.png");
   ASSERT_EQ(ZTAppImageIO_SaveToFileW(MakeU8(64, 48).get(), Wide(png).c_str()), 0);
