@@ -529,21 +529,39 @@ TextureHolder MakeHeights(T_ZTD2NRenderer& renderer, const std::string& name) {
   return TextureHolder(heights);
 }
 
+// The heights under one row of the normal map at a time, top row first.
+struct HeightRows {
+  const T_ZTD2NRenderer* renderer;
+  uint32_t height;
+  std::vector<float> row;
+
+  static const float* RowOf(void* context, uint32_t y) {
+    auto* self = static_cast<HeightRows*>(context);
+    return self->renderer->HeightRow_Get(self->height - 1 - y, self->row.data()) == 0 ? self->row.data() : nullptr;
+  }
+};
+
 // The normal map of the settings saved as `name` with `bits` per channel,
-// with the heights in alpha when `alpha`. An 8-bit map without them is
-// streamed: its rows are computed in bands on the workers as the encoder
-// asks for them, so the whole float map is never held (the same bits as the
-// renderer's own map).
+// with the heights in alpha when `alpha`. An 8-bit map and any map with the
+// heights are streamed: its rows are computed in bands on the workers as the
+// encoder asks for them (the heights row by row), so the whole float map is
+// never held (the same bits as the renderer's own map).
 void SaveNormal(T_ZTD2NRenderer& renderer, const std::string& name, int32_t bits, bool alpha) {
-  if (alpha) return Save(MakeNormal(renderer, name), MakeHeights(renderer, name).get(), name, bits);
-  if (bits != 8) return Save(MakeNormal(renderer, name), nullptr, name, bits);
+  if (bits != 8 && !alpha) return Save(MakeNormal(renderer, name), nullptr, name, bits);
   const std::wstring wide = ZT_Utf8ToWide(name);
-  T_ZTD2NNormalRows rows(renderer, ZTAppImageIO__SaveBottomFirstW(wide.c_str()));
+  T_ZTD2NNormalRows rows(renderer, alpha ? 0 : ZTAppImageIO__SaveBottomFirstW(wide.c_str()));
   if (rows.Status() != 0) {
     uint32_t w = 0, h = 0;
     renderer.NormalSize_Get(&w, &h);
     throw IoError{"cannot write " + name + ": not enough memory for a " + std::to_string(w) + " x " +
                   std::to_string(h) + " normal map"};
+  }
+  if (alpha) {
+    HeightRows heights{&renderer, rows.Height(), std::vector<float>(rows.Width())};
+    if (ZTAppImageIO__SaveRgbaRowsW(wide.c_str(), rows.Width(), rows.Height(), bits, T_ZTD2NNormalRows::RowOf, &rows,
+                                    HeightRows::RowOf, &heights) != 0)
+      throw IoError{"cannot write " + name + ": " + DepthNames(bits, true)};
+    return;
   }
   if (ZTAppImageIO__SaveRgbRowsW(wide.c_str(), rows.Width(), rows.Height(), T_ZTD2NNormalRows::RowOf, &rows) != 0)
     throw IoError{"cannot write " + name + ": " + DepthNames(bits)};

@@ -183,32 +183,42 @@ int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
 
 namespace {
 
-// The centre tap of NormalAt for pixels first .. first + count - 1, unscaled.
+// The centre tap of NormalAt for pixels first .. first + count - 1 of a
+// w x h map, unscaled, from out on.
 template <bool kClamp>
-void CentreHeights(const _ZTAPP_TEXTURE2D* source, _ZTAPP_TEXTURE2D* destination, uint32_t first, uint32_t count) {
-  const uint32_t w = destination->width, h = destination->height;
+void CentreHeights(const _ZTAPP_TEXTURE2D* source, uint32_t w, uint32_t h, uint32_t first, uint32_t count,
+                   float* out) {
   const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(w) * h, static_cast<uint64_t>(first) + count);
   const float inv_w = 1.0f / static_cast<float>(w), inv_h = 1.0f / static_cast<float>(h);
   const float half_su = 0.5f / static_cast<float>(w), half_sv = 0.5f / static_cast<float>(h);
-  float* dst = reinterpret_cast<float*>(destination->pixels);
   for (uint64_t i = first; i < end; ++i) {
     const uint32_t x = static_cast<uint32_t>(i % w), y = static_cast<uint32_t>(i / w);
     const float u = static_cast<float>(x) * inv_w + half_su;
     const float v = static_cast<float>(y) * inv_h + half_sv;
-    dst[i] = GryAt(source, EdgeAxis<kClamp>(u, source->width), EdgeAxis<kClamp>(v, source->height));
+    *out++ = GryAt(source, EdgeAxis<kClamp>(u, source->width), EdgeAxis<kClamp>(v, source->height));
   }
 }
 
 int32_t CentreHeightsThreadFn(_ZTAPP_REN2D_THREAD_ITEM* item) {
   const auto* job = static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job);
-  if (job->edges == ZTAPP_EDGES_CLAMP)
-    CentreHeights<true>(job->source, job->destination, item->first, item->count);
-  else
-    CentreHeights<false>(job->source, job->destination, item->first, item->count);
+  _ZTAPP_TEXTURE2D* dst = job->destination;
+  __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(job->source, dst->width, dst->height, job->edges, item->first,
+                                                    item->count,
+                                                    reinterpret_cast<float*>(dst->pixels) + item->first);
   return 0;
 }
 
 }  // namespace
+
+void __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(const _ZTAPP_TEXTURE2D* source, uint32_t width,
+                                                       uint32_t height, uint32_t edges, uint32_t first,
+                                                       uint32_t count, float* out) {
+  if (!source || source->format != ZTAPP_TEXTURE2D_GRY_F32 || width == 0 || height == 0) return;
+  if (edges == ZTAPP_EDGES_CLAMP)
+    CentreHeights<true>(source, width, height, first, count, out);
+  else
+    CentreHeights<false>(source, width, height, first, count, out);
+}
 
 int32_t ZTAppTexture2D_Ren2D_Depth2NormalHeights(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
                                                  uint32_t edges) {

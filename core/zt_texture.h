@@ -279,6 +279,12 @@ void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
 // The same for a whole job (its radius_v and edges too).
 void __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(const _ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t first,
                                                    uint32_t count);
+// The heights of ZTAppTexture2D_Ren2D_Depth2NormalHeights for pixels first ..
+// first + count - 1 of a width x height map (clipped to the map), written from
+// out on; nothing for a null source or one of another format.
+void __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(const _ZTAPP_TEXTURE2D* source, uint32_t width,
+                                                       uint32_t height, uint32_t edges, uint32_t first,
+                                                       uint32_t count, float* out);
 // The unit normal at (u, v).
 _FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
                                                           _FM3DVEC3_F32* out, float height_scale,

@@ -242,6 +242,14 @@ int T_ZTD2NRenderer::HeightTexture_Get(_ZTAPP_TEXTURE2D** out) {
   return 0;
 }
 
+int T_ZTD2NRenderer::HeightRow_Get(uint32_t i, float* out) const {
+  _ZTAPP_DEPTH2NORMAL_JOB job{};
+  uint32_t w = 0, h = 0;
+  if (NormalJob_Get(&job, &w, &h) != 0 || i >= h) return -1;
+  __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(job.source, w, h, job.edges, i * w, w, out);
+  return 0;
+}
+
 int T_ZTD2NRenderer::MaterialTexture_Get(_ZTAPP_TEXTURE2D** /*out*/) { return -1; }
 
 float T_ZTD2NRenderer::ui_val_MaxHeight_Calc() const { return ResponseCurve(max_height); }

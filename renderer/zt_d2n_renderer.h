@@ -112,6 +112,11 @@ class T_ZTD2NRenderer {
   // releases it. Returns 0, or -1 with *out untouched when NormalTexture_Get
   // would fail or memory runs out.
   int HeightTexture_Get(_ZTAPP_TEXTURE2D** out);
+  // Row i (bottom row first) of what HeightTexture_Get hands out, as the map's
+  // width floats from out on, for the settings as they are, without making
+  // the normal map or a texture. Returns 0, or -1 (nothing written) without a
+  // height source or for a row outside the map.
+  int HeightRow_Get(uint32_t i, float* out) const;
 
   // There is no material export: always -1, writes nothing.
   int MaterialTexture_Get(_ZTAPP_TEXTURE2D** out);

@@ -494,29 +494,32 @@ void ForEachTexelRow(const _ZTAPP_TEXTURE2D* texture, Emit emit) {
     emit(texture->height - 1 - i, TexelRow(texture, i, rgb.data()));  // picture row (top first) of texture row i
 }
 
-// Makes the RGBA writer's rows one at a time: R, G, B as the save of that
-// depth makes them, the alpha texture's heights by the same channel rule.
+// Makes the RGBA writer's rows one at a time from float rows (picture row y,
+// 0 = the top): R, G, B by the channel rule of the save of that depth, alpha
+// the heights by the same rule.
 struct AlphaRowMaker {
-  const _ZTAPP_TEXTURE2D* texture;
-  const _ZTAPP_TEXTURE2D* alpha;
+  const float* (*rgb_row)(void* context, uint32_t y);    // width x 3 floats
+  void* rgb_context;
+  const float* (*alpha_row)(void* context, uint32_t y);  // width floats
+  void* alpha_context;
+  uint32_t width;
   int32_t bits;
-  uint8_t* row;    // width x 4 samples of `bits`
-  float* scratch;  // width x 3 floats
+  uint8_t* row;  // width x 4 samples of `bits`
 
   static const void* Make(void* context, uint32_t y) {
     const auto* self = static_cast<const AlphaRowMaker*>(context);
-    const uint32_t w = self->texture->width;
-    const size_t i = self->texture->height - 1 - y;
-    const float* a = reinterpret_cast<const float*>(self->alpha->pixels) + i * w;
+    const uint32_t w = self->width;
+    const float* rgb = self->rgb_row(self->rgb_context, y);
+    const float* a = self->alpha_row(self->alpha_context, y);
+    if (!rgb || !a) throw PictureError("the normal map's row " + std::to_string(y) + " could not be made");
     if (self->bits == 8) {
       uint8_t* o = self->row;
-      ZTAppImageIO__Row_Bgrx8(self->texture, y, o);
+      FloatRowToBgrx8(rgb, 3, w, o);
       for (uint32_t x = 0; x < w; ++x, o += 4) {
         std::swap(o[0], o[2]);
         o[3] = zt_detail::Cv<uint8_t>(a[x]);
       }
     } else {
-      const float* rgb = TexelRow(self->texture, uint32_t(i), self->scratch);
       auto* o = reinterpret_cast<uint16_t*>(self->row);
       for (uint32_t x = 0; x < w; ++x, o += 4, rgb += 3) {
         for (int c = 0; c < 3; ++c) o[c] = ZTAppImageIO__ChannelToU16(rgb[c]);
@@ -527,7 +530,39 @@ struct AlphaRowMaker {
   }
 };
 
+// A texture's rows as float rows, top row first (TexelRow).
+struct TexelRows {
+  const _ZTAPP_TEXTURE2D* texture;
+  float* scratch;
+
+  static const float* Row(void* context, uint32_t y) {
+    const auto* self = static_cast<const TexelRows*>(context);
+    return TexelRow(self->texture, self->texture->height - 1 - y, self->scratch);
+  }
+};
+
 }  // namespace
+
+int32_t ZTAppImageIO__SaveRgbaRowsW(const wchar_t* name, uint32_t width, uint32_t height, int32_t bits,
+                                    const float* (*rgb_row)(void* context, uint32_t y), void* rgb_context,
+                                    const float* (*alpha_row)(void* context, uint32_t y), void* alpha_context) {
+  if (!rgb_row || !alpha_row || width == 0 || height == 0) return -1;
+  if (ZTAppImageIO__SaveExtensionAlpha(name, bits, nullptr) == 0) return -1;
+  const NameInfo info = JudgeName(name);
+  const std::string path = ZT_WideToUtf8(name, info.length);
+  CheckSaveSize(path, width, height);
+  Block row(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(width) * 4 * 2)));
+  if (!row) throw PictureError("cannot write " + path + ": picture too large for memory");
+  AlphaRowMaker maker{rgb_row, rgb_context, alpha_row, alpha_context, width, bits, row.get()};
+  kestrum::codecs::Rgba4View view;
+  view.width = width;
+  view.height = height;
+  view.bits = bits;
+  view.row = AlphaRowMaker::Make;
+  view.context = &maker;
+  kestrum::codecs::WriteAlphaPicture(path, info.format, view);
+  return 0;
+}
 
 int32_t ZTAppImageIO_SaveToFileAlphaW(const _ZTAPP_TEXTURE2D* texture, const _ZTAPP_TEXTURE2D* alpha,
                                       const wchar_t* name, int32_t bits) {
@@ -535,22 +570,19 @@ int32_t ZTAppImageIO_SaveToFileAlphaW(const _ZTAPP_TEXTURE2D* texture, const _ZT
       alpha->height != texture->height)
     return -1;
   if (ZTAppImageIO__SaveExtensionAlpha(name, bits, nullptr) == 0) return -1;
-  const NameInfo info = JudgeName(name);
-  const std::string path = ZT_WideToUtf8(name, info.length);
-  const uint32_t w = texture->width, h = texture->height;
-  CheckSaveSize(path, w, h);
-  Block row(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * 4 * 2)));
+  const uint32_t w = texture->width;
   Block scratch(static_cast<uint8_t*>(ZT_MAlloc(uint64_t(w) * 3 * sizeof(float))));
-  if (!row || !scratch) throw PictureError("cannot write " + path + ": picture too large for memory");
-  AlphaRowMaker maker{texture, alpha, bits, row.get(), reinterpret_cast<float*>(scratch.get())};
-  kestrum::codecs::Rgba4View view;
-  view.width = w;
-  view.height = h;
-  view.bits = bits;
-  view.row = AlphaRowMaker::Make;
-  view.context = &maker;
-  kestrum::codecs::WriteAlphaPicture(path, info.format, view);
-  return 0;
+  if (!scratch) {
+    const NameInfo info = JudgeName(name);
+    throw PictureError("cannot write " + ZT_WideToUtf8(name, info.length) + ": picture too large for memory");
+  }
+  TexelRows colours{texture, reinterpret_cast<float*>(scratch.get())};
+  auto heights = [](void* context, uint32_t y) -> const float* {
+    const auto* t = static_cast<const _ZTAPP_TEXTURE2D*>(context);
+    return reinterpret_cast<const float*>(t->pixels) + size_t(t->height - 1 - y) * t->width;
+  };
+  return ZTAppImageIO__SaveRgbaRowsW(name, w, texture->height, bits, TexelRows::Row, &colours, heights,
+                                     const_cast<_ZTAPP_TEXTURE2D*>(alpha));
 }
 
 int32_t ZTAppImageIO_SaveToFileBitsW(const _ZTAPP_TEXTURE2D* texture, const wchar_t* name, int32_t bits) {

@@ -148,6 +148,16 @@ int32_t ZTAppImageIO_SaveToFileBitsW(const _ZTAPP_TEXTURE2D* texture, const wcha
 int32_t ZTAppImageIO_SaveToFileAlphaW(const _ZTAPP_TEXTURE2D* texture, const _ZTAPP_TEXTURE2D* alpha,
                                       const wchar_t* name, int32_t bits);
 
+// ZTAppImageIO_SaveToFileAlphaW for a width x height picture made row by
+// row: rgb_row(rgb_context, y) returns picture row y (0 = the top) as width x
+// 3 floats R, G, B, alpha_row(alpha_context, y) its width heights, each valid
+// until the next call; each row is asked for once, top row first. Same
+// results and failures (-1 also for a null row function or a zero size; a
+// null row returned throws).
+int32_t ZTAppImageIO__SaveRgbaRowsW(const wchar_t* name, uint32_t width, uint32_t height, int32_t bits,
+                                    const float* (*rgb_row)(void* context, uint32_t y), void* rgb_context,
+                                    const float* (*alpha_row)(void* context, uint32_t y), void* alpha_context);
+
 // ZTAppImageIO__SaveExtension for a save with alpha of `bits` per channel (8
 // or 16): only png names.
 size_t ZTAppImageIO__SaveExtensionAlpha(const wchar_t* name, int32_t bits, size_t* trimmed_length);

@@ -302,6 +302,17 @@ TEST(ZtDepth2Normal, CentreHeightsFollowTheWrittenSteps) {
         ASSERT_EQ(F(heights.get())[y * c.w + x], want) << x << "," << y;
       }
   }
+  // Slices that start and end inside rows give the same bits, clipped to the map.
+  Tex whole(ZTAppTexture2D_Create(nullptr, 37, 29, ZTAPP_TEXTURE2D_GRY_F32));
+  ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(whole.get(), bumps.get(), ZTAPP_EDGES_CLAMP), 0);
+  std::vector<float> slice(100, -7.0f);
+  __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(bumps.get(), 37, 29, ZTAPP_EDGES_CLAMP, 50, 60, slice.data());
+  EXPECT_EQ(std::memcmp(slice.data(), F(whole.get()) + 50, 60 * sizeof(float)), 0);
+  EXPECT_EQ(slice[60], -7.0f);
+  __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(bumps.get(), 37, 29, ZTAPP_EDGES_CLAMP, 37 * 29 - 3, 50,
+                                                    slice.data());
+  EXPECT_EQ(std::memcmp(slice.data(), F(whole.get()) + 37 * 29 - 3, 3 * sizeof(float)), 0);
+  EXPECT_EQ(slice[3], F(whole.get())[53]);  // left as the first slice wrote it
   // At the heights' own power-of-two size every centre falls on a pixel.
   const Tex square = HeightField(8, 4, [](uint32_t x, uint32_t y) { return float(x * 3) - float(y * y) * 0.37f; });
   for (uint32_t edges : {ZTAPP_EDGES_WRAP, ZTAPP_EDGES_CLAMP}) {
@@ -316,6 +327,10 @@ TEST(ZtDepth2Normal, CentreHeightsFollowTheWrittenSteps) {
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(rgb.get(), square.get(), ZTAPP_EDGES_WRAP), -1);
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(nullptr, square.get(), ZTAPP_EDGES_WRAP), -1);
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalHeights(out.get(), nullptr, ZTAPP_EDGES_WRAP), -1);
+  __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(rgb.get(), 8, 4, ZTAPP_EDGES_WRAP, 0, 32,
+                                                    reinterpret_cast<float*>(out->pixels));
+  __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(nullptr, 8, 4, ZTAPP_EDGES_WRAP, 0, 32,
+                                                    reinterpret_cast<float*>(out->pixels));
   for (uint32_t i = 0; i < 32; ++i) ASSERT_EQ(F(out.get())[i], -1.0f);
   for (uint32_t i = 0; i < 96; ++i) ASSERT_EQ(F(rgb.get())[i], 0.0f);
 }

@@ -109,6 +109,17 @@ grep -q "1024 x 669 picture needs 14.6 MiB" "$T/stderr" && pass "the budget name
 
 # ---- 16-bit: normalised float heights --------------------------------------------------------
 pair moon 16 "1440 x 720, 16-bit/color RGBA" "$MOON_F" --size source --normalize
+# The map alone is streamed row by row; with a preview the whole map is made
+# first: the same file either way.
+same_with_preview() {  # NAME BITS PICTURE options...: as pair's alpha run, with a preview
+  local name=$1 bits=$2 pic=$3
+  shift 3
+  run 0 "$name with a preview" -- "$pic" -o "$T/${name}_pv.png" --depth "$bits" --height-alpha \
+    --preview-out "$T/pv.png" --view 60x40 "$@"
+  check "$name: the streamed file equals the one from the whole map" cmp "$T/${name}_alpha.png" "$T/${name}_pv.png"
+}
+same_with_preview bricks 8 "$BRICKS" --size source
+same_with_preview moon 16 "$MOON_F" --size source --normalize
 r=($(range16 "$T/a"))
 [ "${r[0]:-9}" -le 16 ] && [ "${r[1]:-0}" -ge 65500 ] && pass "normalised heights span the alpha range (${r[*]})" ||
   fail "normalised alpha range: ${r[*]}"

@@ -168,6 +168,14 @@ TEST_F(HeightAlpha, HeightsAndAlphaFollowTheWrittenSteps) {
                                        c.edges == ZTAPP_EDGES_CLAMP);
     const float* px = reinterpret_cast<const float*>(heights->pixels);
     for (size_t i = 0; i < want.v.size(); ++i) ASSERT_EQ(px[i], want.v[i]) << i % c.w << "," << i / c.w;
+    // Row by row, without the texture: the same bits; no row beyond the map.
+    std::vector<float> row(c.w + 1, -7.0f);
+    for (uint32_t y = 0; y < c.h; ++y) {
+      ASSERT_EQ(r.HeightRow_Get(y, row.data()), 0);
+      ASSERT_EQ(std::memcmp(row.data(), px + size_t(y) * c.w, c.w * sizeof(float)), 0) << y;
+      ASSERT_EQ(row[c.w], -7.0f);
+    }
+    EXPECT_EQ(r.HeightRow_Get(c.h, row.data()), -1);
 
     // The file: R, G, B as the plain save of that depth writes them, alpha
     // the heights by the same channel rule, top row first.
@@ -208,6 +216,9 @@ TEST(HeightAlphaRenderer, NoMapNoHeights) {
   _ZTAPP_TEXTURE2D* slot = untouched;
   EXPECT_EQ(r.HeightTexture_Get(&slot), -1);
   EXPECT_EQ(slot, untouched);
+  float row[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+  EXPECT_EQ(r.HeightRow_Get(0, row), -1);
+  EXPECT_EQ(row[0], -7.0f);
   // The hemisphere: heights at the square map's size, regenerating first.
   T_ZTD2NRenderer sphere;
   ZTD2NSettings_Resolution_Set(&sphere, 5);
