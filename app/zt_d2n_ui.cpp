@@ -214,27 +214,28 @@ void T_ZTD2NUserInterfaces::ViewportMouseWheel(int32_t delta, int32_t, int32_t) 
     Display();
 }
 
-// The renderer's normal map copy (regenerated first when dirty).
-static int NormalForSaving(T_ZTD2NRenderer* renderer, _ZTAPP_TEXTURE2D** out) {
-    kestrum::ui::BusyCursor busy;
-    return renderer->NormalTexture_Get(out);
-}
-
-// The renderer and its generation when the map being saved was copied.
+// The renderer and its generation when the map to save was made.
 struct SavedMap {
     T_ZTD2NRenderer* renderer;
     uint32_t render_count;
 };
 
-// The heights of the copied map, for a save with height in alpha; none when
-// the map changed since (a picture reloaded while the dialog was open): the
-// file would mix two maps.
-static _ZTAPP_TEXTURE2D* HeightsForSaving(void* context, const char** reason) {
+// The renderer's own map, as it was when the dialog opened; none when it
+// changed since (a picture reloaded while the dialog was open, a setting):
+// the file would not be the map the user chose to save.
+static const _ZTAPP_TEXTURE2D* MapForSaving(void* context, const char** reason) {
     const auto* map = static_cast<const SavedMap*>(context);
     if (map->renderer->render_count != map->render_count || map->renderer->normal_dirty) {
         *reason = "the map changed while the dialog was open; save it again";
         return nullptr;
     }
+    return map->renderer->normal_texture;
+}
+
+// The heights of that map, for a save with height in alpha.
+static _ZTAPP_TEXTURE2D* HeightsForSaving(void* context, const char** reason) {
+    const auto* map = static_cast<const SavedMap*>(context);
+    if (!MapForSaving(context, reason)) return nullptr;
     _ZTAPP_TEXTURE2D* heights = nullptr;
     if (map->renderer->HeightTexture_Get(&heights) != 0) {
         *reason = "not enough memory for the heights";
@@ -243,12 +244,17 @@ static _ZTAPP_TEXTURE2D* HeightsForSaving(void* context, const char** reason) {
     return heights;
 }
 
-// Copies the renderer's map and offers it in the save dialog; true when saved.
+// Offers the renderer's map (regenerated first when dirty) in the save
+// dialog; the encoder reads the renderer's own map row by row, no copy is
+// made. True when saved.
 static bool SaveThroughDialog(T_ZTD2NRenderer* renderer) {
-    OwnedTexture normal;
-    if (NormalForSaving(renderer, &normal.texture) < 0) return false;
+    {
+        kestrum::ui::BusyCursor busy;
+        renderer->__Render_Normal();
+    }
+    if (!renderer->normal_texture || renderer->normal_dirty) return false;
     SavedMap map{renderer, renderer->render_count};
-    return ZTAppImageIO_DialogSaveFileW(normal.texture, HeightsForSaving, &map) >= 0;
+    return ZTAppImageIO_DialogSaveFileW(MapForSaving, HeightsForSaving, &map) >= 0;
 }
 
 uint32_t T_ZTD2NUserInterfaces::CanCloseApp() {

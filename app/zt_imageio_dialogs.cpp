@@ -63,7 +63,7 @@ int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_
     return r;
 }
 
-int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture, ZTAPP_IMAGEIO_HEIGHTS heights, void* context) {
+int ZTAppImageIO_DialogSaveFileW(ZTAPP_IMAGEIO_MAP map, ZTAPP_IMAGEIO_HEIGHTS heights, void* context) {
     kestrum::ui::FileDialogRequest request;
     request.filter = std::string(ZTAPP_IMAGEIO_SAVE_FILTER) + "|" + ZTAPP_IMAGEIO_SAVE_DEEP_FILTERS;
     if (heights) request.filter = request.filter + "|" + ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER;
@@ -82,26 +82,27 @@ int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture, ZTAPP_IMAGEIO_HEIGHT
     const std::wstring wide = ZT_Utf8ToWide(name);
     // A deep or alpha filter with a name of another type (e.g. the default
     // .bmp added to a bare name) saves by the name's extension as usual.
+    const auto refuse = [&name](const char* reason) {
+        kestrum::ui::Dialogs().Message("Kestrum", "cannot write " + name + ": " + reason, kestrum::ui::kMessageError);
+        return -1;
+    };
+    const char* reason = "no normal map";
     if (heights && ZTAppImageIO__FilterAlpha(chosen) && ZTAppImageIO__SaveExtensionAlpha(wide.c_str(), 8, nullptr)) {
         kestrum::ui::BusyCursor busy;
-        const char* reason = "no heights";
+        reason = "no heights";
         _ZTAPP_TEXTURE2D* const made = heights(context, &reason);
-        if (!made) {
-            kestrum::ui::Dialogs().Message("Kestrum", "cannot write " + name + ": " + reason,
-                                           kestrum::ui::kMessageError);
-            return -1;
-        }
+        if (!made) return refuse(reason);
         const std::unique_ptr<_ZTAPP_TEXTURE2D, void (*)(_ZTAPP_TEXTURE2D*)> owned(made, ZTAppTexture2D_Release);
+        const _ZTAPP_TEXTURE2D* texture = map(context, &reason);
+        if (!texture) return refuse(reason);
         return ZTAppImageIO_SaveToFileAlphaW(texture, made, wide.c_str(), 8);
     }
     const int bits = ZTAppImageIO__FilterBits(chosen);
     const bool deep = bits != 8 && ZTAppImageIO__SaveExtensionBits(wide.c_str(), bits, nullptr) != 0;
-    if (!deep && ZTAppImageIO__SaveExtension(wide.c_str(), nullptr) == 0) {
-        kestrum::ui::Dialogs().Message("Kestrum", "cannot write " + name + ": " + ZTAPP_IMAGEIO_SAVE_NAME_RULE,
-                                       kestrum::ui::kMessageError);
-        return -1;
-    }
+    if (!deep && ZTAppImageIO__SaveExtension(wide.c_str(), nullptr) == 0) return refuse(ZTAPP_IMAGEIO_SAVE_NAME_RULE);
     kestrum::ui::BusyCursor busy;
+    const _ZTAPP_TEXTURE2D* texture = map(context, &reason);
+    if (!texture) return refuse(reason);
     if (deep) return ZTAppImageIO_SaveToFileBitsW(texture, wide.c_str(), bits);
     return ZTAppImageIO_SaveToFileW(texture, wide.c_str());
 }

@@ -32,6 +32,10 @@ extern const char* const ZTAPP_IMAGEIO_SAVE_ALPHA_FILTER;
 // Whether a save through filter `index` (from 1) puts the heights in alpha.
 bool ZTAppImageIO__FilterAlpha(int index);
 
+// The map to save, read while it is written; null, with *reason saying why,
+// when there is none to save.
+typedef const _ZTAPP_TEXTURE2D* (*ZTAPP_IMAGEIO_MAP)(void* context, const char** reason);
+
 // Makes the heights of the map being saved for a save with height in alpha
 // (GRY_F32 of the map's size, ZTAppImageIO_SaveToFileAlphaW); null, with
 // *reason saying why, when they cannot be made. The dialog releases the
@@ -50,12 +54,15 @@ int ZTAppImageIO_DialogOpenFileW(_ZTAPP_TEXTURE2D** out, const _ZTAPP_HEIGHTMAP_
 // through "PNG with height in alpha" with a png name, of
 // ZTAppImageIO_SaveToFileAlphaW (8 bits) with the heights `heights` makes
 // (-1 and an error message box naming the file and the reason when it makes
-// none; nothing is written). The alpha filter is
-// offered only when `heights` is given. The texture stays the caller's. The dialog starts in the folder of the picture
-// set below with the name "<picture name>_normal" suggested; without one, in
-// the working folder with an empty name.
-int ZTAppImageIO_DialogSaveFileW(_ZTAPP_TEXTURE2D* texture, ZTAPP_IMAGEIO_HEIGHTS heights = nullptr,
-                                 void* context = nullptr);
+// none; nothing is written). The alpha filter is offered only when `heights`
+// is given. The map is asked for from `map` once a name is picked, just
+// before it is written (the caller's, only read; null: -1, an error message
+// box naming the file and the reason, nothing written), so it may be the
+// caller's live map rather than a copy taken before the dialog. The dialog
+// starts in the folder of the picture set below with the name "<picture
+// name>_normal" suggested; without one, in the working folder with an empty
+// name.
+int ZTAppImageIO_DialogSaveFileW(ZTAPP_IMAGEIO_MAP map, ZTAPP_IMAGEIO_HEIGHTS heights, void* context);
 
 // The height picture the save dialog starts from (null or "" for none).
 void ZTAppImageIO_DialogSetPictureW(const wchar_t* name);

@@ -13,6 +13,7 @@
 #include "app/zt_imageio_dialogs.h"
 #include "core/imageio/zt_imageio.h"
 #include "core/kestrum_version.h"
+#include "core/zt_kernels.h"
 #include "core/zt_text.h"
 #include "platform/ui/ui_filewatch.h"
 #include "renderer/zt_d2n_renderer.h"
@@ -357,6 +358,44 @@ TEST_F(ControllerTest, CloseQuestionStates) {
     EXPECT_EQ(controller_->saved_count, renderer_->render_count);
     EXPECT_TRUE(fs::exists(out));
     fs::remove(out);
+}
+
+// The save writes the renderer's own map, the one the user chose to save: a
+// change while the dialog was open (a reload, a setting) writes nothing, a
+// message names the file and the reason, and the map stays unsaved.
+TEST_F(ControllerTest, SaveWritesTheRendererMapUnlessItChangedWhileTheDialogWasOpen) {
+    const float height = renderer_->max_height, range = renderer_->max_height_range, radius = renderer_->pixel_radius;
+    const fs::path out = fs::path(testing::TempDir()) / "kestrum_saved_live.png";
+    fs::remove(out);
+    controller_->saved_count = renderer_->render_count + 1;
+    dialogs_.save_names = {out.string()};
+    dialogs_.while_saving = [this] { ZTD2NSettings_Sliders_Set(renderer_, -0.4f, 1.0f, 0.03f); };
+    dialogs_.messages.clear();
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);
+    dialogs_.while_saving = nullptr;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_NE(controller_->saved_count, renderer_->render_count);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_NE(dialogs_.messages[0].find(out.string()), std::string::npos) << dialogs_.messages[0];
+    EXPECT_NE(dialogs_.messages[0].find("changed while the dialog was open"), std::string::npos)
+        << dialogs_.messages[0];
+
+    dialogs_.save_names = {out.string()};
+    controller_->MenuItems_OnClick(ZTD2N_UI_MENU_ITEM_SAVE_NORMAL);  // the changed map, now unchanged
+    EXPECT_EQ(controller_->saved_count, renderer_->render_count);
+    _ZTAPP_TEXTURE2D* saved = nullptr;
+    ASSERT_EQ(ZTAppImageIO_LoadFromFileW(&saved, out.wstring().c_str()), 0);
+    const _ZTAPP_TEXTURE2D* map = renderer_->normal_texture;
+    ASSERT_EQ(saved->width, map->width);
+    ASSERT_EQ(saved->height, map->height);
+    const float* f = reinterpret_cast<const float*>(map->pixels);
+    size_t differing = 0;
+    for (size_t i = 0; i < size_t{map->width} * map->height * 3; ++i)
+        differing += saved->pixels[i] != zt_kernel::Cv<uint8_t>(f[i]);
+    EXPECT_EQ(differing, 0u);
+    ZTAppTexture2D_Release(saved);
+    fs::remove(out);
+    ZTD2NSettings_Sliders_Set(renderer_, height, range, radius);
 }
 
 TEST_F(ControllerTest, SaveNormalRemembersTheGenerationOnlyWhenWritten) {
