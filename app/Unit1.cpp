@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 
 #include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -49,6 +52,19 @@ void ZTApp_ViewportMenuChecks(const T_ZTD2NRenderer& r, ZTAppMenuCheck out[14]) 
         {ZTD2N_UI_MENU_ITEM_PIXEL_FILTER, r.pixel_filter == 1},
     };
     for (int i = 0; i < 14; ++i) out[i] = checks[i];
+}
+
+void ZTApp_ReportFirstPaint() {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    timespec now{}, cpu{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "kestrum: first viewport paint at %lld.%06ld, process CPU %.1f ms\n",
+                 static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
+                 static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+    std::fflush(stderr);
 }
 
 int ZTApp_KeyCommand(uint32_t key, bool ctrl) {
@@ -209,6 +225,7 @@ void TFormMain::CreateWnd() {
     auto& vp = *viewport_panel_.window;
     vp.on_mouse_down = [this](int b, int x, int y) { PanelViewport_MouseDown(b, x, y); };
     vp.on_paint = [this] { viewport_panel_.Paint(); };
+    if (std::getenv("KESTRUM_FIRST_PAINT")) vp.on_painted = ZTApp_ReportFirstPaint;
 
     renderer = new T_ZTD2NRenderer();
     try {

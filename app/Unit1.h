@@ -118,6 +118,12 @@ void ZTApp_ViewportMenuChecks(const T_ZTD2NRenderer& r, ZTAppMenuCheck out[14]);
 // button on the settings panel: left, middle, right; 0 for other buttons.
 int ZTApp_PanelMessageKind(int button, bool release);
 
+// With KESTRUM_FIRST_PAINT set, the first finished viewport paint writes
+// "kestrum: first viewport paint at SECONDS.MICROSECONDS, process CPU N ms"
+// (wall clock; CPU time of all threads so far) to stderr, once;
+// bench/startup-time.sh reads it to time the start-up.
+void ZTApp_ReportFirstPaint();
+
 // The command of a typed character (either case), or 0; 'z' gives -1 (fit,
 // called directly), 'o' and 's' need ctrl.
 int ZTApp_KeyCommand(uint32_t key, bool ctrl);

@@ -1,8 +1,11 @@
 // Viewport preview frame: 1920 x 1080, all three views side by side, the
 // default hemisphere with a clean normal map (no regeneration in the loop),
-// camera fitted as after "Fit To Screen". Arg 0: nearest, 1: bilinear.
+// camera fitted as after "Fit To Screen". bilinear 0: nearest, 1: bilinear;
+// vector 1: the AVX2 pixel kernels where the processor has them, 0: the
+// scalar code.
 #include <benchmark/benchmark.h>
 
+#include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
 #include "viewport/vp2d3.h"
 #include "viewport/wgdi_bitmap.h"
@@ -14,6 +17,8 @@ void BM_PreviewFrame1080p(benchmark::State& state) {
   T_ZTD2NRenderer renderer;
   renderer.view_mode = 3;
   renderer.pixel_filter = static_cast<uint32_t>(state.range(0));
+  const uint32_t level = ZTAppTexture2D__SimdLevel_Get();
+  ZTAppTexture2D__SimdLevel_Set(state.range(1) ? level : 0);
   _VP2D3_VIEWPORT_F64* record = VP2D3_Create_f64();
   T_Viewport2D3_F64 viewport(record);
   T_WGDI_Bitmap* bitmap = new T_WGDI_Bitmap(w, h, 0);
@@ -33,6 +38,7 @@ void BM_PreviewFrame1080p(benchmark::State& state) {
   state.counters["Mpixel/s"] =
       benchmark::Counter(static_cast<double>(w) * h, benchmark::Counter::kIsIterationInvariantRate);
 
+  ZTAppTexture2D__SimdLevel_Set(level);
   WGDI_Bitmap_Release(bitmap->surface);
   delete bitmap;
   VP2D3_Release_f64(record);
@@ -40,9 +46,8 @@ void BM_PreviewFrame1080p(benchmark::State& state) {
 // Real time per frame; the CPU column is the whole process's CPU time per
 // frame (all workers), which stays meaningful on a busy machine.
 BENCHMARK(BM_PreviewFrame1080p)
-    ->ArgName("bilinear")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"bilinear", "vector"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

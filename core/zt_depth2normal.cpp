@@ -264,9 +264,10 @@ float GetSphereNormal(_FM3DVEC3_F32* out, float x, float y) {
 int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_depth,
                                                         _ZTAPP_TEXTURE2D** out_normal,
                                                         uint32_t size, uint32_t samples) {
+  // A normal map nobody takes is not made (the heights do not depend on it).
   _ZTAPP_TEXTURE2D* depth = ZTAppTexture2D_Create(nullptr, size, size, ZTAPP_TEXTURE2D_GRY_F32);
-  _ZTAPP_TEXTURE2D* normal = ZTAppTexture2D_Create(nullptr, size, size, ZTAPP_TEXTURE2D_RGB_F32);
-  if (!depth || !normal) {
+  _ZTAPP_TEXTURE2D* normal = out_normal ? ZTAppTexture2D_Create(nullptr, size, size, ZTAPP_TEXTURE2D_RGB_F32) : nullptr;
+  if (!depth || (out_normal && !normal)) {
     // Size 0 or no memory: nothing is made, both slots say so.
     ZTAppTexture2D_Release(depth);
     ZTAppTexture2D_Release(normal);
@@ -278,7 +279,7 @@ int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_d
   const float fg = static_cast<float>(g), fs = static_cast<float>(size);
   const float g2 = static_cast<float>(g * g);
   float* dp = reinterpret_cast<float*>(depth->pixels);
-  float* np = reinterpret_cast<float*>(normal->pixels);
+  float* np = normal ? reinterpret_cast<float*>(normal->pixels) : nullptr;
   for (uint32_t y = 0; y < size; ++y) {
     for (uint32_t x = 0; x < size; ++x) {
       _FM3DVEC3_F32 nsum{0.0f, 0.0f, 0.0f};
@@ -299,6 +300,7 @@ int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_d
       }
       const size_t i = static_cast<size_t>(y) * size + x;
       dp[i] = dsum / g2;
+      if (!np) continue;
       _FM3DVEC3_F32 n{nsum.x / g2, nsum.y / g2, nsum.z / g2};
       FM3DVec3Normalize_f32(&n, &n);
       _FM3DVEC3_F32 c;
@@ -311,6 +313,5 @@ int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_d
   if (out_depth) *out_depth = depth;
   else ZTAppTexture2D_Release(depth);
   if (out_normal) *out_normal = normal;
-  else ZTAppTexture2D_Release(normal);
   return 0;
 }

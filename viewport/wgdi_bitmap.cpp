@@ -59,7 +59,7 @@ _WGDI_BITMAP_RES* WGDI_Bitmap__CreateInRes_BkClr(_WGDI_BITMAP_RES* block, uint32
     for (uint32_t y = 0; y < height; ++y) {
       uint32_t* row = first + static_cast<size_t>(width) * y;
       block->rows[y] = row;
-      std::fill(row, row + width, pixel);
+      if (pixel != 0) std::fill(row, row + width, pixel);  // a new pixmap is all 0 already
     }
   } else {
     block->width = block->height = block->capacity_width = block->capacity_height = 0;

@@ -244,7 +244,9 @@ const char* KDraw_GetFontFamily(KDRAW_HFONT font);
 // ---- pixmaps ---------------------------------------------------------------
 
 // width x height pixels of 4 bytes, row stride width * 4, rows top first,
-// contents undefined. Null when the memory cannot be obtained.
+// every byte 0 (large pixmaps get fresh zero pages from the system, so an
+// area never drawn costs no memory traffic). Null when the memory cannot be
+// obtained.
 KDRAW_HPIXMAP KDraw_CreatePixmap(uint32_t width, uint32_t height);
 void KDraw_DeletePixmap(KDRAW_HPIXMAP pm);  // must not be selected into a DC
 uint32_t* KDraw_PixmapBits(KDRAW_HPIXMAP pm);

@@ -150,7 +150,7 @@ KDRAW_HPIXMAP KDraw_CreatePixmap(uint32_t width, uint32_t height) {
   // exhausting memory while the caller fills it.
   if (words > (uint64_t{1} << 30)) return nullptr;
   const size_t bytes = words ? static_cast<size_t>(words) * 4 : 4;
-  auto* bits = static_cast<uint32_t*>(std::malloc(bytes));
+  auto* bits = static_cast<uint32_t*>(std::calloc(bytes, 1));
   if (!bits) return nullptr;
   auto* pm = new _KDRAW_PIXMAP;
   pm->width = width;

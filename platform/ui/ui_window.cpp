@@ -46,7 +46,15 @@ std::string FirstLocalFile(const std::vector<std::string>& uris) {
 bool AppInit(int* argc, char*** argv, std::string* error) {
     // Pointer polling and warping need an X server: on Wayland, XWayland.
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(argc, argv)) {
+    // Everything is drawn by the processor into image surfaces. Unless the
+    // user asks otherwise, GDK does not probe OpenGL when it opens the display
+    // (that loads the GL driver: tens of milliseconds of start-up); the
+    // setting is read during the start and not handed on to programs we open.
+    const bool gl_default = g_getenv("GDK_GL") == nullptr;
+    if (gl_default) g_setenv("GDK_GL", "disable", TRUE);
+    const bool opened = gtk_init_check(argc, argv);
+    if (gl_default) g_unsetenv("GDK_GL");
+    if (!opened) {
         if (error) *error = "cannot open an X11 display (is DISPLAY set?)";
         return false;
     }
@@ -257,6 +265,7 @@ struct Panel::Impl {
             d->in_draw = false;
         }
         d->PaintBacking(cr);
+        if (d->self->on_painted) GuardEvent(d->self->on_painted);
         return TRUE;
     }
 

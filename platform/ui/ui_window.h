@@ -97,6 +97,8 @@ public:
     // Asked to repaint: should end in CopyPixels covering the client area.
     // Without it the panel shows its last copied picture (black at first).
     std::function<void()> on_paint;
+    // After a repaint has put the panel's picture on the window.
+    std::function<void()> on_painted;
 
     // Copies a width x height block of 32-bit pixels (bytes B, G, R, X; rows
     // `stride` bytes apart, top row first) to (x, y) of the client area and

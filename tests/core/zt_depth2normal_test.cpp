@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/zt_texture.h"
@@ -416,6 +417,17 @@ TEST(ZtHemisphere, DepthAndNormals) {
   EXPECT_LT(Px(normal, 2, 512)[0], 0.1f);
   EXPECT_LT(Px(normal, 512, 2)[1], 0.1f);
   EXPECT_GT(Px(normal, 512, 1021)[1], 0.9f);
+}
+
+// Without a normal-map slot only the heights are made, the same bits.
+TEST(ZtHemisphere, HeightsAloneEqualTheHeightsMadeWithTheNormalMap) {
+  for (const auto& [size, samples] : {std::pair{64u, 1u}, std::pair{37u, 3u}}) {
+    _ZTAPP_TEXTURE2D *d = nullptr, *n = nullptr, *alone = nullptr;
+    ASSERT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&d, &n, size, samples), 0);
+    ASSERT_EQ(ZTAppTexture2D_CreateRenderSphereDepthAndNormal(&alone, nullptr, size, samples), 0);
+    const Tex with_normal(d), normal(n), heights(alone);
+    EXPECT_EQ(std::memcmp(heights->pixels, with_normal->pixels, size_t{size} * size * 4), 0) << size;
+  }
 }
 
 TEST(ZtHemisphere, SupersamplingSlotsAndFailures) {
