@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 #include "app/zt_d2n_ui.h"
 #include "core/imageio/zt_imageio.h"
 #include "core/zt_text.h"
@@ -66,8 +68,12 @@ protected:
     template <class Settle>
     std::pair<uint32_t, uint32_t> Agree(const char* name, const Settle& settle, const std::string& args) {
         const fs::path in = fs::path(KESTRUM_TEST_DATA) / "pictures" / name;
-        const fs::path desktop = fs::path(testing::TempDir()) / "kestrum_agree_desktop.png";
-        const fs::path cli = fs::path(testing::TempDir()) / "kestrum_agree_cli.png";
+        // Names of this test and process: CTest runs the cases (and other
+        // checkouts their suites) at the same time in the same folder.
+        const std::string tag = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                                std::to_string(getpid());
+        const fs::path desktop = fs::path(testing::TempDir()) / ("kestrum_agree_desktop_" + tag + ".png");
+        const fs::path cli = fs::path(testing::TempDir()) / ("kestrum_agree_cli_" + tag + ".png");
         fs::remove(desktop);
         T_ZTD2NRenderer renderer;
         T_ZTD2NUserInterfaces controller(nullptr, nullptr, nullptr, &renderer);
@@ -80,6 +86,8 @@ protected:
         EXPECT_EQ(Convert("'" + in.string() + "' -o '" + cli.string() + "' " + args), 0);
         ExpectSamePixels(desktop, cli);
         Picture p(desktop);
+        fs::remove(desktop);
+        fs::remove(cli);
         return p.t ? std::make_pair(p.t->width, p.t->height) : std::make_pair(0u, 0u);
     }
 
