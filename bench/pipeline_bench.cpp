@@ -1,9 +1,11 @@
-// The converter's stages one by one on a 4096 x 4096 picture, in the order
-// kestrum-cli runs them: decode the PNG height picture, the grey copy and the
-// mip chain, the conversion (vector kernel and scalar code), the float-to-byte
-// rows a save writes, and the BMP and PNG encoders (each including its byte
-// rows). Rates are megapixels of the 4096 x 4096 picture per second of wall
-// time; the CPU column is the whole process's CPU time (all workers).
+// A conversion's stages one by one on a 4096 x 4096 picture: decode the PNG
+// height picture, the grey copy and the mip chain, the conversion (vector
+// kernel and scalar code), the float-to-byte rows a save writes, and the BMP
+// and PNG encoders (each including its byte rows); then the two fused forms
+// kestrum-cli runs (the decode into the mip chain, the conversion streamed
+// into the encoder). Rates are megapixels of the 4096 x 4096 picture per
+// second of wall time; the CPU column is the whole process's CPU time (all
+// workers).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include "core/imageio/zt_imageio.h"
 #include "core/zt_texture.h"
 #include "renderer/zt_d2n_renderer.h"
+#include "renderer/zt_d2n_rows.h"
+#include "renderer/zt_d2n_settings.h"
 
 namespace {
 
@@ -86,6 +90,21 @@ void BM_Stage1_DecodePng(benchmark::State& state) {
   Rate(state);
 }
 
+// What kestrum-cli does instead of stages 1 and 2 for a square map: the
+// PNG decoded row by row straight into the chain's top level (no picture,
+// no grey copy).
+void BM_Stage12_DecodeIntoMipChain(benchmark::State& state) {
+  Stages& s = Shared();
+  const _ZTAPP_HEIGHTMAP_PLAN plan;
+  for (auto _ : state) {
+    _ZTAPP_TEXTURE2D_MIPMAPS chain{};
+    ZTAppImageIO__LoadGreyAndMipMapsW(s.png.c_str(), plan, nullptr, &chain);
+    benchmark::DoNotOptimize(chain.levels[12]);
+    ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
+  }
+  Rate(state);
+}
+
 void BM_Stage2_GreyCopyAndMipChain(benchmark::State& state) {
   Stages& s = Shared();
   T_ZTD2NRenderer renderer(s.picture);
@@ -133,12 +152,32 @@ void Encode(benchmark::State& state, const char* ext) {
 void BM_Stage5_EncodeBmp(benchmark::State& state) { Encode(state, ".bmp"); }
 void BM_Stage5_EncodePng(benchmark::State& state) { Encode(state, ".png"); }
 
+// What kestrum-cli does instead of stages 3 to 5 for an 8-bit map: the
+// conversion streamed in bands on the workers while the encoder writes.
+void Streamed(benchmark::State& state, const char* ext) {
+  Stages& s = Shared();
+  T_ZTD2NRenderer renderer(s.picture);
+  ZTD2NSettings_Resolution_Set(&renderer, 12);
+  const std::wstring name = TempName(ext);
+  for (auto _ : state) {
+    T_ZTD2NNormalRows rows(renderer, ZTAppImageIO__SaveBottomFirstW(name.c_str()));
+    ZTAppImageIO__SaveRgbRowsW(name.c_str(), rows.Width(), rows.Height(), T_ZTD2NNormalRows::RowOf, &rows);
+  }
+  std::filesystem::remove(std::filesystem::path(std::string(name.begin(), name.end())));
+  Rate(state);
+}
+void BM_Stage345_StreamedBmp(benchmark::State& state) { Streamed(state, ".bmp"); }
+void BM_Stage345_StreamedPng(benchmark::State& state) { Streamed(state, ".png"); }
+
 #define KESTRUM_STAGE(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
 KESTRUM_STAGE(BM_Stage1_DecodePng);
 KESTRUM_STAGE(BM_Stage2_GreyCopyAndMipChain);
+KESTRUM_STAGE(BM_Stage12_DecodeIntoMipChain);
 KESTRUM_STAGE(BM_Stage3_Conversion)->ArgName("vector")->Arg(1)->Arg(0);
 KESTRUM_STAGE(BM_Stage4_ByteRows);
 KESTRUM_STAGE(BM_Stage5_EncodeBmp);
 KESTRUM_STAGE(BM_Stage5_EncodePng);
+KESTRUM_STAGE(BM_Stage345_StreamedBmp);
+KESTRUM_STAGE(BM_Stage345_StreamedPng);
 
 }  // namespace
