@@ -97,29 +97,45 @@ pass "the button opens the download page read from the site"
 stop_app
 
 # ---- closing while a check waits on a server that never answers ----------------
-start_site hang hang
-start_app KESTRUM_SITE_BASE="http://127.0.0.1:$PORT/Downloads/Apps/"
-asked_site() { test -s "$WORK/hang.port.hits"; }
-wait_until 10 asked_site || fail "the program did not ask the site"
-size_window 1280 800
-FIRST_HIT=$(head -1 "$WORK/hang.port.hits" | cut -d' ' -f1)
-focus_main
-# File > Exit, above "Reload On Change": the keys after the menu showed go
-# straight in (each awaited step costs time the check may not have).
-menu_keys F10 Up
-xdotool key Up Return
-wait_until 15 visible_is '^Kestrum$' 2 || fail "closing asked no question"
-xdotool key alt+n
-wait_until 5 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "the program did not close within 5 s during the check"
-EXIT_TIME=$(date +%s.%N)
-STATUS=0
-wait "$APP_PID" || STATUS=$?
-APP_PID=""
-[ "$STATUS" -eq 0 ] || fail "closing during the check exited with status $STATUS"
-# The check was still waiting: the version file's 5-second time-out had not
-# run out when the program was gone.
-python3 -c "import sys; sys.exit(0 if float(sys.argv[2]) - float(sys.argv[1]) < 5 else 1)" "$FIRST_HIT" "$EXIT_TIME" ||
-    fail "the check had already ended before the close"
-! grep -E "CRITICAL|Segmentation|Aborted|ThreadSanitizer|AddressSanitizer" "$WORK/app.log" ||
-    fail "the program reported errors while closing"
+# The version file's time-out is 5 s from the first request. An attempt whose
+# close came too late to fall inside it (a slow, loaded machine) proves
+# nothing and is made again; a program that waits for the time-out before it
+# ends fails every attempt.
+close_during_check() {  # close_during_check N: 0 done, 2 inconclusive
+    start_site "hang$1" hang
+    local hits="$WORK/hang$1.port.hits"
+    start_app KESTRUM_SITE_BASE="http://127.0.0.1:$PORT/Downloads/Apps/"
+    wait_until 10 test -s "$hits" || fail "the program did not ask the site"
+    local first_hit close_time exit_time status=0
+    first_hit=$(head -1 "$hits" | cut -d' ' -f1)
+    focus_main
+    # File > Exit, above "Reload On Change": the keys after the menu showed go
+    # straight in (each awaited step costs time the check may not have).
+    menu_keys F10 Up
+    xdotool key Up Return
+    wait_until 15 visible_is '^Kestrum$' 2 || fail "closing asked no question"
+    close_time=$(date +%s.%N)
+    xdotool key alt+n
+    wait_until 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "the program did not close during the check"
+    exit_time=$(date +%s.%N)
+    wait "$APP_PID" || status=$?
+    APP_PID=""
+    [ "$status" -eq 0 ] || fail "closing during the check exited with status $status"
+    ! grep -E "CRITICAL|Segmentation|Aborted|ThreadSanitizer|AddressSanitizer" "$WORK/app.log" ||
+        fail "the program reported errors while closing"
+    if ! python3 -c "import sys; sys.exit(0 if float(sys.argv[2]) - float(sys.argv[1]) < 4 else 1)" \
+        "$first_hit" "$close_time"; then
+        return 2
+    fi
+    # The check was still waiting when the program was gone: the time-out
+    # had not run out, and the close took no more than the shutdown's wait.
+    python3 -c "import sys; a, c, e = map(float, sys.argv[1:]); sys.exit(0 if e - a < 5 and e - c < 3 else 1)" \
+        "$first_hit" "$close_time" "$exit_time" ||
+        fail "the program waited for the check before it ended"
+}
+ATTEMPT=1
+until close_during_check $ATTEMPT; do
+    [ $ATTEMPT -lt 4 ] || fail "the close never came within the check's time-out (machine too slow)"
+    ATTEMPT=$((ATTEMPT + 1))
+done
 pass "closing during a check that waits on the network ends the program at once (exit status 0)"
