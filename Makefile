@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test test-nosimd sanitize fuzz tsan clang bench clean package install uninstall
+.PHONY: all deps configure build demo test test-nosimd sanitize fuzz tsan clang bench clean package install uninstall format format-check
 
 all: build
 
@@ -94,6 +94,18 @@ test-nosimd: deps
 	cmake --build $(NOSIMD_BUILD) -j $(JOBS) --target test_core test_renderer
 	$(NOSIMD_BUILD)/tests/test_core
 	$(NOSIMD_BUILD)/tests/test_renderer
+
+# Formatting with .clang-format (clang-format 14): `format` rewrites every C++
+# source in place, `format-check` changes nothing and fails listing the files
+# that are not formatted. Hand-laid tables sit between clang-format off/on.
+CLANG_FORMAT ?= clang-format-14
+FORMAT_DIRS := core renderer viewport rui app math platform cli tests bench tools
+FORMAT_FILES = $(shell git ls-files -- $(foreach d,$(FORMAT_DIRS),'$(d)/*.cpp' '$(d)/*.h' '$(d)/*.inc'))
+format: deps
+	@$(CLANG_FORMAT) -i $(FORMAT_FILES)
+format-check: deps
+	@bad=$$(for f in $(FORMAT_FILES); do $(CLANG_FORMAT) --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$bad" ]; then echo "not formatted (run make format):"; echo "$$bad" | sed 's/^/  /'; exit 1; fi
 
 bench: build
 	$(BUILD)/kestrum_bench --benchmark_counters_tabular=true

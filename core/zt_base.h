@@ -60,6 +60,7 @@ double ZT_ReserveMath_ATanH_f64(double x);  // 0.5 ln((x + 1) / (1 - x))
 // same shape (plain arrays of the element type).
 // ---------------------------------------------------------------------------
 
+// clang-format off
 template <class T> struct ZtVec2 { T x, y; };
 template <class T> struct ZtVec3 { T x, y, z; };
 template <class T> struct ZtVec4 { T x, y, z, w; };
@@ -68,6 +69,7 @@ template <class T> struct ZtRay3 { T ox, oy, oz, dx, dy, dz; };
 template <class T> struct ZtMat2 { T m[4]; };   // row by row
 template <class T> struct ZtMat3 { T m[9]; };   // row by row
 template <class T> struct ZtMat4 { T m[16]; };  // row by row
+// clang-format on
 
 // One pair of vector records per element type: _ZT_VEC2D_F32, ... _ZT_VEC4D_U64.
 #define ZT_VALUE_ELEMENT_TYPES(X) \
@@ -99,9 +101,11 @@ ZT_DECLARE_FLOAT_RECORDS(F32, float)
 ZT_DECLARE_FLOAT_RECORDS(F64, double)
 #undef ZT_DECLARE_FLOAT_RECORDS
 
+// clang-format off
 struct _ZT_LFACE { int32_t a, b, c; };              // three vertex indices
 struct _ZT_LRECT { int32_t v0, v1, v2, v3; };       // four values, argument order
 struct _ZT_GUID { uint8_t bytes[16]; };
+// clang-format on
 
 // Setters: ZT_Vec2D_F32_Set(out, x, y) writes and returns out;
 // ZT_Vec2D_F32_Create(x, y) returns a new record by value. The same for
@@ -195,11 +199,13 @@ int32_t ZT_GUID_IsEqual(const _ZT_GUID* a, const _ZT_GUID* b);
 // ---------------------------------------------------------------------------
 
 #define ZT_NAME_SIZES(X) X(32) X(64) X(128) X(256)
+// clang-format off
 #define ZT_DECLARE_NAMES(N)                                          \
   struct _ZT_ANAME##N { char text[N]; };                             \
   struct _ZT_WNAME##N { char16_t text[N]; };                         \
   _ZT_ANAME##N* ZT_AName##N##_Set(_ZT_ANAME##N* dst, const char* src); \
   _ZT_WNAME##N* ZT_WName##N##_Set(_ZT_WNAME##N* dst, const char16_t* src);
+// clang-format on
 ZT_NAME_SIZES(ZT_DECLARE_NAMES)
 #undef ZT_DECLARE_NAMES
 
@@ -207,8 +213,10 @@ ZT_NAME_SIZES(ZT_DECLARE_NAMES)
 // Colour records: channels R, G, B(, A) of one kind.
 // ---------------------------------------------------------------------------
 
+// clang-format off
 template <class T> struct ZtRGB { T r, g, b; };
 template <class T> struct ZtRGBA { T r, g, b, a; };
+// clang-format on
 
 typedef uint8_t ZT_CH_U8;
 typedef uint16_t ZT_CH_U16;
@@ -241,13 +249,16 @@ _ZT_RGBA_U8* ZT_RGBA_U8_Set_L(_ZT_RGBA_U8* out, uint32_t packed);
 // ULONG results are returned by value; X conversions map one value.
 // ---------------------------------------------------------------------------
 
+// clang-format off
 #define ZT_CLR_X_GRID(X)                                                                   \
   X(U8, U16) X(U8, U32) X(U8, F32) X(U8, F64) X(U16, U8) X(U16, U32) X(U16, F32)           \
   X(U16, F64) X(U32, U8) X(U32, U16) X(U32, F32) X(U32, F64) X(F32, U8) X(F32, U16)        \
   X(F32, U32) X(F32, F64) X(F64, U8) X(F64, U16) X(F64, U32) X(F64, F32)
+// clang-format on
 
 // RR: RGB to RGB, RA: RGB to RGBA, AA: RGBA to RGBA, RU: RGB to ULONG,
 // AU: RGBA to ULONG, UR: ULONG to RGB, UA: ULONG to RGBA.
+// clang-format off
 #define ZT_CLR_GRID(RR, RA, AA, RU, AU, UR, UA)                                            \
   RR(U8, U16) RR(U8, U32) RR(U8, F32) RR(U8, F64) RU(U8)                                   \
   RA(U8, U16) RA(U8, U32) RA(U8, F32) RA(U8, F64)                                          \
@@ -264,6 +275,7 @@ _ZT_RGBA_U8* ZT_RGBA_U8_Set_L(_ZT_RGBA_U8* out, uint32_t packed);
   RR(F64, U8) RR(F64, U16) RR(F64, U32) RR(F64, F32) RU(F64)                               \
   RA(F64, U16) RA(F64, U32) RA(F64, F32) RA(F64, F64)                                      \
   AU(F64) AA(F64, U16) AA(F64, U32) AA(F64, F32)
+// clang-format on
 
 #define ZT_CLR_DECL_X(S, D) ZT_CH_##D ZT_Clr_X_##S##_to_X_##D(ZT_CH_##S v);
 #define ZT_CLR_DECL_RR(S, D) \
@@ -299,10 +311,12 @@ ZT_ULONG ZT_Clr_ULONG_Lerp(ZT_ULONG a, ZT_ULONG b, float t);
 // Bilinear blend: top = c0..c1 at s, bottom = c2..c3 at s, result top..bottom
 // at t, per channel (float; double for F64). U8 kinds scale by
 // 1.0039215087890625 and U16 kinds by 1.0000152587890625 before truncating.
+// clang-format off
 #define ZT_CLR_LERP4_KINDS(X) \
   X(RGB, U8, float) X(RGBA, U8, float) X(RGB, U16, float) X(RGBA, U16, float)   \
   X(RGB, U32, float) X(RGBA, U32, float) X(RGB, F32, float) X(RGBA, F32, float) \
   X(RGB, F64, double) X(RGBA, F64, double)
+// clang-format on
 #define ZT_CLR_DECL_LERP4(SHAPE, K, S)                                                       \
   _ZT_##SHAPE##_##K* ZT_Clr_##SHAPE##_##K##_Lerp4(                                           \
       _ZT_##SHAPE##_##K* dst, const _ZT_##SHAPE##_##K* c0, const _ZT_##SHAPE##_##K* c1,      \

@@ -48,12 +48,14 @@ template <class T> inline constexpr T FM3D_TRI_EPS = fm3d_detail::Prec<T>::TRI_E
 #define FM3D_NAME_(name, sfx) FM3D_CAT3_(FM3D, name, sfx)
 #define FM3D_SNAME_(name, sfx) FM3D_CAT3_(s_FM3D, name, sfx)
 
+// clang-format off
 #define FM3D_FN(RET, NAME, PARAMS, CALL)          \
   RET FM3D_NAME_(NAME, FM3D_SFX) PARAMS noexcept; \
   RET FM3D_SNAME_(NAME, FM3D_SFX) PARAMS noexcept;
 #define FM3D_FNI(RET, NAME, PARAMS, CALL)                                                  \
   inline RET FM3D_NAME_(NAME, FM3D_SFX) PARAMS noexcept { return ::fm3d_detail::CALL; }  \
   inline RET FM3D_SNAME_(NAME, FM3D_SFX) PARAMS noexcept { return ::fm3d_detail::CALL; }
+// clang-format on
 
 extern "C" {
 

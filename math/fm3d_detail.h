@@ -32,10 +32,12 @@ template <class T> inline T Nan() { return std::bit_cast<T>(Prec<T>::NAN_BITS); 
 
 // Record traits: scalar type and element count.
 template <class R> struct Rec;
+// clang-format off
 #define FM3D_REC_(R, N)                                                             \
   template <> struct Rec<R##_F64> { using T = double; static constexpr int n = N; }; \
   template <> struct Rec<R##_F32> { using T = float; static constexpr int n = N; };  \
   static_assert(sizeof(R##_F64) == N * sizeof(double) && sizeof(R##_F32) == N * sizeof(float));
+// clang-format on
 FM3D_REC_(_FM3DVEC2, 2)
 FM3D_REC_(_FM3DVEC3, 3)
 FM3D_REC_(_FM3DVEC4, 4)
@@ -55,7 +57,9 @@ template <class R> using S = typename Rec<R>::T;
 template <class R> using Arr = std::array<S<R>, Rec<R>::n>;
 
 // Vector and matrix records: scalar members only (rays and grids nest).
+// clang-format off
 template <class R> concept FlatRec = requires(const R& r) { r.x; } || requires(const R& r) { r.m00; };
+// clang-format on
 
 // Load a record into a local array (element by element for the flat vector
 // and matrix records, so the compiler keeps them in registers) and store one
@@ -86,8 +90,10 @@ template <class R> inline Arr<R> Ld(const R* p) {
 }
 template <class R> inline R Mk(const Arr<R>& a) {
   if constexpr (FlatRec<R>) {
+    // clang-format off
     return [&]<size_t... I>(std::index_sequence<I...>) { return R{a[I]...}; }(
         std::make_index_sequence<Rec<R>::n>{});
+    // clang-format on
   } else {
     return std::bit_cast<R>(a);
   }

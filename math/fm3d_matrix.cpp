@@ -92,9 +92,11 @@ template <class T> std::array<T, 9> RotXYZBlock(T ax, T ay, T az) {
   const T cx = std::cos(ax), sx = std::sin(ax);
   const T cy = std::cos(ay), sy = std::sin(ay);
   const T cz = std::cos(az), sz = std::sin(az);
+  // clang-format off
   return {cy * cz,           cy * sz,           -sy,
           sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy,
           cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy};
+  // clang-format on
 }
 
 template <class M> M* RotationXYZ(M* out, S<M> ax, S<M> ay, S<M> az) {
@@ -129,9 +131,11 @@ template <class M, class V> M* RotationAxis(M* out, const V* axis, S<M> angle) {
   Normalize(&u, axis);
   const T X = u.x, Y = u.y, Z = u.z;
   const T c = std::cos(angle), s = std::sin(angle), h = T(1) - c;
+  // clang-format off
   return FromBlock3<M>(out, {X * X * h + c, X * Y * h - Z * s, X * Z * h + Y * s,
                              X * Y * h + Z * s, Y * Y * h + c, Y * Z * h - X * s,
                              X * Z * h - Y * s, Y * Z * h + X * s, Z * Z * h + c});
+  // clang-format on
 }
 
 template <class M> S<M> GetRotationZ(const M* m) { return Atan2(m->m01, m->m00); }
@@ -204,13 +208,16 @@ template <class M> Arr<M> AdjugateTimes(const Arr<M>& m, S<M> k) {
   if constexpr (D<M> == 2) {
     return {m[3] * k, -m[1] * k, -m[2] * k, m[0] * k};
   } else if constexpr (D<M> == 3) {
+    // clang-format off
     return {(m[4] * m[8] - m[5] * m[7]) * k, (m[2] * m[7] - m[1] * m[8]) * k,
             (m[1] * m[5] - m[2] * m[4]) * k, (m[5] * m[6] - m[3] * m[8]) * k,
             (m[0] * m[8] - m[2] * m[6]) * k, (m[2] * m[3] - m[0] * m[5]) * k,
             (m[3] * m[7] - m[4] * m[6]) * k, (m[1] * m[6] - m[0] * m[7]) * k,
             (m[0] * m[4] - m[1] * m[3]) * k};
+    // clang-format on
   } else {
     const Minors4<S<M>> q(m);
+    // clang-format off
     return {(m[5] * q.c5 - m[6] * q.c4 + m[7] * q.c3) * k,
             (-m[1] * q.c5 + m[2] * q.c4 - m[3] * q.c3) * k,
             (m[13] * q.s5 - m[14] * q.s4 + m[15] * q.s3) * k,
@@ -227,6 +234,7 @@ template <class M> Arr<M> AdjugateTimes(const Arr<M>& m, S<M> k) {
             (m[0] * q.c3 - m[1] * q.c1 + m[2] * q.c0) * k,
             (-m[12] * q.s3 + m[13] * q.s1 - m[14] * q.s0) * k,
             (m[8] * q.s3 - m[9] * q.s1 + m[10] * q.s0) * k};
+    // clang-format on
   }
 }
 

@@ -4,6 +4,7 @@
 // row vectors, v' = v * M. The library never owns a record; callers do.
 #pragma once
 
+// clang-format off
 #define FM3D_DECLARE_RECORDS_(S, SFX)                                                      \
   typedef struct _FM3DVEC2_##SFX { S x, y; } _FM3DVEC2_##SFX;                               \
   typedef struct _FM3DVEC3_##SFX { S x, y, z; } _FM3DVEC3_##SFX;                            \
@@ -23,6 +24,7 @@
   typedef struct _FM3DTENSOR2D2_##SFX { S k[4]; } _FM3DTENSOR2D2_##SFX;                     \
   typedef struct _FM3DTENSOR3D2_##SFX { S k[8]; } _FM3DTENSOR3D2_##SFX;                     \
   typedef struct _FM3DTENSOR4D2_##SFX { S k[16]; } _FM3DTENSOR4D2_##SFX;
+// clang-format on
 
 FM3D_DECLARE_RECORDS_(double, F64)
 FM3D_DECLARE_RECORDS_(float, F32)

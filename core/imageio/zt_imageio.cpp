@@ -357,9 +357,11 @@ uint64_t ZTAppImageIO__ParseBytes(const char* text) {
   int shift = 0;
   switch (*end) {
     case '\0': break;
+    // clang-format off
     case 'k': case 'K': shift = 10; ++end; break;
     case 'm': case 'M': shift = 20; ++end; break;
     case 'g': case 'G': shift = 30; ++end; break;
+    // clang-format on
     default: return 0;
   }
   if (*end != '\0' || v > (~0ull >> shift)) return 0;

@@ -91,8 +91,8 @@ TEST(ControllerMath, MiddlePanelMapping) {
     } cases[] = {
         {3, 1200, 50, 450},  {3, 1200, 850, 450}, {3, 1200, 450, 450}, {3, 1201.9, 799, 799},
         {0, 1200, 850, 850}, {2, 1200, 50, 50},
-        {3, 2, 1, 1},  // narrower than three pixels: the press stays where it is
-        {3, 1, 0, 0},
+        // Narrower than three pixels: the press stays where it is.
+        {3, 2, 1, 1}, {3, 1, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZTD2N__MiddlePanelX(c.mode, c.w, c.x), c.expect) << c.mode << " " << c.w << " " << c.x;

@@ -127,10 +127,13 @@ struct XCase {
   double (*fn)(double);
   double in, out;
 };
+// clang-format off
 #define XC(S, D, in, out) \
   XCase{#S "->" #D, [](double v) { return double(ZT_Clr_X_##S##_to_X_##D(static_cast<ZT_CH_##S>(v))); }, in, out}
+// clang-format on
 
 TEST(ZtClrX, SingleChannelRules) {
+  // clang-format off
   const XCase cases[] = {
       XC(U8, U16, 255, 65280),        XC(U8, U32, 255, 4278190080.0), XC(U8, F32, 255, 1.0),
       XC(U8, F64, 51, 0.2),           XC(U16, U8, 0xABCD, 0xAB),      XC(U16, U32, 1, 65536),
@@ -142,6 +145,7 @@ TEST(ZtClrX, SingleChannelRules) {
       XC(F64, U8, 1.0, 255),          XC(F64, U8, 0.5, 127),          XC(F64, U16, 2.0, 65535),
       XC(F64, U32, -3.0, 0),          XC(F64, U32, 1.0, 4294967295.0), XC(F64, F32, 0.5, 0.5),
   };
+  // clang-format on
   for (const XCase& c : cases) EXPECT_NEAR(c.fn(c.in), c.out, 1e-7) << c.name << " of " << c.in;
   EXPECT_EQ(ZT_Clr_X_F32_to_X_U8(kNaN), 0);
   EXPECT_EQ(ZT_Clr_X_F64_to_X_U16(std::nan("")), 0);

@@ -385,9 +385,11 @@ namespace {
 // widths with and without a remainder of eight.
 TEST(ImageIORows, VectorByteRowsMatchTheScalarRule) {
   const uint32_t level = ZTAppTexture2D__SimdLevel_Get();
+  // clang-format off
   const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.999999f, 1.000001f, -1e-30f, 1e30f, -5.0f,
                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), 0.00390625f, 0.1f};
+  // clang-format on
   for (uint32_t w : {1u, 8u, 13u, 64u, 67u}) {
     _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, w, 3, ZTAPP_TEXTURE2D_RGB_F32);
     float* p = reinterpret_cast<float*>(t->pixels);

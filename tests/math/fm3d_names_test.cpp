@@ -45,6 +45,7 @@ namespace {
   for (int i = 0; i < 9; ++i) EXPECT_NEAR((&a.m00)[i], (&b.m00)[i], 1e-4)
 
 TEST(Fm3dNames, AliasesAndPrecisionsAgree) {
+// clang-format off
 #define ADD(T, P, F) ([] { VEC3(P) a{1, 2, 3}, b{0.5, -4, 2}, o; F(&o, &a, &b); return o; }())
   FM3D_CHECK_FOUR(FM3DVec3Add, ADD, NEAR3);
 #define CROSS(T, P, F) ([] { VEC3(P) a{1, 2, 3}, b{0.5, -4, 2}, o; F(&o, &a, &b); return o; }())
@@ -72,6 +73,7 @@ TEST(Fm3dNames, AliasesAndPrecisionsAgree) {
   FM3D_CHECK_FOUR(FM3D_Smooth_X01, SMOOTH, NEAR1);
 #define INVB(T, P, F) (F(T(1.2), 0, 1, 2, 3, 16))
   FM3D_CHECK_FOUR(FM3D_InvBezier, INVB, NEAR1);
+  // clang-format on
 }
 
 // The address as the linker resolved it: read back through volatile, since a

@@ -202,9 +202,11 @@ Claims ClaimingHeaders(uint32_t w, uint32_t h, bool compressed) {
   PutLe(c.bmp, compressed ? 1 : 0, 4);
   c.bmp.resize(compressed ? 54 + 1024 + 100 : 100, 0);
   const uint16_t js = uint16_t(std::min<uint32_t>(w, 0xFFFF)), jh = uint16_t(std::min<uint32_t>(h, 0xFFFF));
+  // clang-format off
   c.jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, uint8_t(jh >> 8), uint8_t(jh), uint8_t(js >> 8), uint8_t(js), 3,
             1,    0x11, 0,    2,    0x11, 0, 3, 0x11, 0,
             0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0, 0, 0, 0, 0};
+  // clang-format on
   // Little-endian TIFF, one IFD: width, length, bits, compression, photometric, strip offset/rows/bytes.
   c.tiff = {'I', 'I', 42, 0};
   PutLe(c.tiff, 8, 4);

@@ -56,6 +56,7 @@ TEST(ColourBytes, PackedColours) {
 }
 
 TEST(ColourHsv, ZigZagIsPeriodicWithFlatThirds) {
+  // clang-format off
   struct Case {
     float x, y;
   } cases[] = {
@@ -64,6 +65,7 @@ TEST(ColourHsv, ZigZagIsPeriodicWithFlatThirds) {
       {1.0f / 12, 1.0f},                                             // the ramp's top
       {1.0f / 24, float(std::sin(3.0 * (1.0 / 6) * 3.1415927 / 2) * 0.5 + 0.5)},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_NEAR(c.y, ZigZag01(c.x), 1e-6f) << c.x;
 }
 

@@ -106,6 +106,7 @@ struct Case {
 using S = _RUIWIN_COLOR_STYLE;
 
 std::vector<Case> Cases() {
+  // clang-format off
   std::vector<Case> cases;
   auto track = [](float val, float def, _RUI_TRACKBAR_ORIENT o, unsigned w, unsigned h) {
     return [=](Stage&) -> TRUI_CustomUI* {
@@ -246,6 +247,7 @@ std::vector<Case> Cases() {
   cases.push_back({"RadioChangedAndFocused", radio(1, 0, 1), ruiwin_DrawRadioGroup, true,
                    {At(38, 78, &S::clr_radio_off), At(38, 101, &S::clr_changed), At(26, 101, &S::clr_focus),
                     At(150, 90, &S::clr_focus), At(215, 100, &S::clr_focus), At(26, 78, kGround)}});
+  // clang-format on
   return cases;
 }
 
@@ -320,6 +322,7 @@ struct TextCase {
 };
 
 std::vector<TextCase> TextCases() {
+  // clang-format off
   std::vector<TextCase> cases;
   auto button = [](unsigned w, unsigned h) {
     return [=](Stage&) -> TRUI_CustomUI* {
@@ -381,6 +384,7 @@ std::vector<TextCase> TextCases() {
                    },
                    ruiwin_DrawRadioGroup, {46, 91, 200, 113}, nullptr,
                    [](Stage&) { return std::vector<TextAt>{{49, 92, L"2048", &S::clr_text}}; }});
+  // clang-format on
   return cases;
 }
 
