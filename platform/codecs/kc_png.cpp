@@ -62,6 +62,7 @@ struct PngReadJob {
   uint64_t file_size = 0;
   uint32_t width = 0, height = 0;
   int bit_depth = 0, colour_type = 0, passes = 1;
+  bool grey_bytes = false;  // 8-bit grey rows as stored, widened to B, G, R, X by us
 };
 
 bool PngReadHeader(PngReadJob* job) {
@@ -97,6 +98,11 @@ bool PngReadHeader(PngReadJob* job) {
     png_set_swap(png);
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
+  } else if (job->bit_depth == 8 && job->colour_type == PNG_COLOR_TYPE_GRAY && interlace == PNG_INTERLACE_NONE &&
+             !png_get_valid(png, job->st.info, PNG_INFO_tRNS)) {
+    // One byte a pixel: widened in our own loop, quicker than libpng's
+    // general grey-to-RGB, filler and BGR steps for the same bytes.
+    job->grey_bytes = true;
   } else {
     png_set_expand(png);
     png_set_strip_alpha(png);
@@ -249,9 +255,17 @@ void ReadPng(const std::string& path, PictureSink& sink) {
   } else if (job.passes == 1) {
     sink.Begin(w, h, PixelKind::Bgrx8);
     sink.Sequential();
+    std::vector<uint8_t> grey(job.grey_bytes ? w : 0);
     for (uint32_t y = 0; y < h; ++y) {
-      png_bytep rp = static_cast<png_bytep>(sink.Row(y));
+      auto* out = static_cast<png_bytep>(sink.Row(y));
+      png_bytep rp = job.grey_bytes ? grey.data() : out;
       reader.Check(PngReadRows(&job, &rp, 0, 1));
+      if (job.grey_bytes)
+        for (uint32_t x = 0; x < w; ++x) {
+          png_bytep p = out + size_t(x) * 4;
+          p[0] = p[1] = p[2] = grey[x];
+          p[3] = 0;
+        }
     }
   } else {
     sink.Begin(w, h, PixelKind::Bgrx8);
