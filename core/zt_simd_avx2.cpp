@@ -1,5 +1,5 @@
 // AVX2 forms of the image core's kernels and the run-time level switch.
-// Everything after the target pragma is compiled for AVX2 and only reached
+// Everything after core/zt_simd_avx2.h is compiled for AVX2 and only reached
 // when the processor has it; the headers come first so that no inline
 // function shared with other files is built with AVX2 instructions.
 #include <atomic>
@@ -55,14 +55,7 @@ void FloatRowToBgrxAvx2(const float*, uint8_t*, uint32_t) {}
 
 #else
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-
-#include "core/zt_simd_avx2.h"
+#include "core/zt_simd_avx2.h"  // begins the AVX2 target region
 
 namespace zt_detail {
 namespace {
@@ -215,10 +208,6 @@ void FloatRowToBgrxAvx2(const float* rgb, uint8_t* bgrx, uint32_t blocks) {
 
 }  // namespace zt_detail
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "core/zt_simd_avx2_end.h"
 
 #endif

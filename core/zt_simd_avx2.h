@@ -1,16 +1,25 @@
 // Eight-lane AVX2 forms of the sampling and channel kernels of
 // core/zt_kernels.h, shared by the vector kernels of core and the renderer.
 // Each does, lane by lane, the scalar kernel's float operations in the same
-// order, so results are the same bits. Include this header only after the
-// file's AVX2 target region has begun (every other header before it), so
-// that these functions, and nothing shared with scalar code, are built for
-// AVX2; call them only when the processor has AVX2. Pure functions: any
-// thread may call them.
+// order, so results are the same bits.
+//
+// Including this header begins the file's AVX2 target region: every function
+// defined after it, up to the inclusion of core/zt_simd_avx2_end.h, is built
+// for AVX2. Include it after every other header, so that nothing shared with
+// scalar code is built for AVX2, and call what the region defines only when
+// the processor has AVX2. Pure functions: any thread may call them.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
 
 namespace zt_avx2 {
 

@@ -1,7 +1,7 @@
 // AVX2 forms of the preview's chunk kernels: eight pixels per step, each lane
 // doing the scalar code's operations in its order (camera transform in double,
 // wrap-around samples, material, channel mask, mono and packing). Everything
-// after the target pragma is compiled for AVX2 and only reached when the
+// after core/zt_simd_avx2.h is compiled for AVX2 and only reached when the
 // processor has it; the headers come first so that no inline function shared
 // with other files is built with AVX2 instructions.
 #include <cstdint>
@@ -44,14 +44,7 @@ void ShadeKeptAsMaterialAvx2(const Frame&, const Located&, const Kept&, uint32_t
 
 #else
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-
-#include "core/zt_simd_avx2.h"
+#include "core/zt_simd_avx2.h"  // begins the AVX2 target region
 
 namespace zt_preview {
 namespace {
@@ -300,10 +293,6 @@ void ShadeKeptAsMaterialAvx2(const Frame& f, const Located& loc, const Kept& kep
 
 }  // namespace zt_preview
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "core/zt_simd_avx2_end.h"
 
 #endif
