@@ -191,10 +191,13 @@ bool PngWriteAll(PngWriteJob* job) {
 
 void RunPngWrite(const std::string& path, PngWriteJob& job) {
   job.st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job.st, OnPngError, OnPngWarning);
+  // Released however the write ends, also when a row source throws.
+  struct Release {
+    PngState& st;
+    ~Release() { png_destroy_write_struct(&st.png, &st.info); }
+  } release{job.st};
   if (job.st.png) job.st.info = png_create_info_struct(job.st.png);
-  const bool ok = job.st.info && PngWriteAll(&job);
-  png_destroy_write_struct(&job.st.png, &job.st.info);
-  if (!ok) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
+  if (!(job.st.info && PngWriteAll(&job))) FailWrite(path, job.st.message[0] ? job.st.message : "out of memory");
 }
 
 // Walks the chunks before the image data: one whose declared length is more

@@ -222,5 +222,25 @@ TEST(CodecPng, RgbaPicturesKeepEverySample) {
   }
 }
 
+// A row source that fails half-way: its error passes through, the map that
+// was there stays as it was, and the encoder's state is released (the
+// sanitizer build reports a leak otherwise).
+TEST(CodecPng, RowSourceFailureKeepsTheOldFile) {
+  ScratchDir dir;
+  const std::string path = dir.File("kept.png");
+  WriteBytes(path, {'o', 'l', 'd'});
+  kestrum::codecs::Rgba4View view;
+  view.width = 4;
+  view.height = 6;
+  view.row = [](void*, uint32_t y) -> const void* {
+    static const uint8_t row[16] = {};
+    if (y == 3) throw std::runtime_error("row source failed");
+    return row;
+  };
+  EXPECT_THROW(kestrum::codecs::WriteAlphaPicture(path, FileFormat::Png, view), std::runtime_error);
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace codec_test
