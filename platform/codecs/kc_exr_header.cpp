@@ -299,8 +299,10 @@ void ReadAttribute(Reader& r, const std::string& name, Part& part) {
     if (declared % 4 != 0) v.Corrupt(std::to_string(declared) + " bytes are not whole floats");
     v.SkipRest();
   } else if (type == "idmanifest") {
-    if (declared < 4) v.Corrupt("shorter than its 4-byte length");
-    v.SkipRest();
+    // The installed library reads 4 bytes more than an ID manifest declares
+    // (an 8-byte length, then the declared size less 4), so its walk and
+    // ours would part; object-ID manifests carry no heights.
+    FailRead(r.path(), "OpenEXR ID manifest attribute \"" + name + "\" is not read");
   } else if (type == "string" && name == "type") {
     part.type.resize(std::min<uint64_t>(v.left(), 64));
     v.Take(part.type.size());

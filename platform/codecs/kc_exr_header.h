@@ -17,7 +17,8 @@
 //    largest expansion.
 // Read: single-part scanline and tiled files, and multi-part files whose
 // parts are all scanline or tiled images (the library reads the first).
-// Refused: deep data, other part types, unknown versions and flags.
+// Refused: deep data, other part types, unknown versions and flags, ID
+// manifest attributes (the library misreads their size).
 // Attributes of types the library does not know are fine when they fit.
 // Any thread may call it; it only reads the file.
 #pragma once

@@ -2,8 +2,8 @@
 // writes (every compression, tiled levels, multi-part, every attribute type
 // it knows plus previews and unknown types) read exactly as the library
 // itself reads them; crafted headers that would make the library allocate
-// what the file cannot hold, deep data and unknown versions are refused with
-// the file and the reason named.
+// what the file cannot hold, deep data, ID manifests and unknown versions
+// are refused with the file and the reason named.
 #include <gtest/gtest.h>
 
 #include <ImfBoxAttribute.h>
@@ -221,13 +221,29 @@ TEST_F(ExrHeaderCheck, AttributesOfEveryTypeAndOfUnknownTypesAreRead) {
   header.insert("v3d", Imf::V3dAttribute(Imath::V3d(1, 2, 3)));
   header.insert("v3f", Imf::V3fAttribute(Imath::V3f(1, 2, 3)));
   header.insert("v3i", Imf::V3iAttribute(Imath::V3i(1, 2, 3)));
-  header.insert("manifest", Imf::IDManifestAttribute(Imf::CompressedIDManifest()));
   header.insert("otherChannels", Imf::ChannelListAttribute(header.channels()));
   Imf::PreviewImage preview(3, 2);
   header.insert("preview", Imf::PreviewImageAttribute(preview));
   header.insert("emptyPreview", Imf::PreviewImageAttribute(Imf::PreviewImage(0, 0)));
   WriteScanlines(File("attributes.exr"), header);
   ExpectReadsAsTheLibrary(File("attributes.exr"), {"Y"});
+  // The library read every attribute where the check did (a walk that
+  // parted from ours would misread the names after it).
+  const Imf::InputFile in(File("attributes.exr").c_str());
+  for (auto it = header.begin(); it != header.end(); ++it)
+    EXPECT_NE(in.header().find(it.name()), in.header().end()) << it.name();
+
+  // ID manifests: the library reads 4 bytes beyond their declared size.
+  header.insert("manifest", Imf::IDManifestAttribute(Imf::CompressedIDManifest()));
+  WriteScanlines(File("manifest.exr"), header);
+  try {
+    Read(File("manifest.exr"), FileFormat::Exr);
+    ADD_FAILURE() << "a file with an ID manifest was read";
+  } catch (const PictureError& e) {
+    EXPECT_NE(std::string(e.what()).find("manifest.exr: OpenEXR ID manifest attribute \"manifest\" is not read"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // --- Crafted files -------------------------------------------------------
@@ -346,7 +362,7 @@ TEST_F(ExrHeaderCheck, CraftedHeadersAreRefusedWithTheReason) {
       {"string vector length cut", add({"views", "stringvector", Le32(1) + "a" + "xy"}),
        "contents longer than its size"},
       {"float vector of 5 bytes", add({"fv", "floatvector", std::string(5, '\0')}), "5 bytes are not whole floats"},
-      {"manifest without its length", add({"m", "idmanifest", "ab"}), "shorter than its 4-byte length"},
+      {"ID manifest", add({"m", "idmanifest", "abcdefgh"}), "OpenEXR ID manifest attribute \"m\" is not read"},
       {"tiledesc of 8 bytes", add({"t", "tiledesc", std::string(8, '\0')}), "8 bytes, not 9"},
       {"compression of 4 bytes", set("compression", std::string(4, '\0')), "4 bytes, not 1"},
       {"attribute beyond the file", add({"blob", "unknownType", "abc", 1 << 30}), "truncated data"},
