@@ -15,32 +15,32 @@ class ModalForm;
 }
 
 class TForm_About {
-public:
-    TForm_About();
-    ~TForm_About();
-    TForm_About(const TForm_About&) = delete;
-    TForm_About& operator=(const TForm_About&) = delete;
+ public:
+  TForm_About();
+  ~TForm_About();
+  TForm_About(const TForm_About&) = delete;
+  TForm_About& operator=(const TForm_About&) = delete;
 
-    // Captions of the labels the program sets or shows (UTF-8).
-    std::string Caption;            // "About Kestrum"
-    std::string Label_NameVersion;  // set by FormCreate: "Kestrum x64"
-    std::string Label4;             // version, two lines
-    std::string Label7;             // author
-    std::string Label9;             // usage
-    std::string Label5;             // contact address
-    std::string Label10;            // the maker's web address (a link)
+  // Captions of the labels the program sets or shows (UTF-8).
+  std::string Caption;            // "About Kestrum"
+  std::string Label_NameVersion;  // set by FormCreate: "Kestrum x64"
+  std::string Label4;             // version, two lines
+  std::string Label7;             // author
+  std::string Label9;             // usage
+  std::string Label5;             // contact address
+  std::string Label10;            // the maker's web address (a link)
 
-    void FormCreate();
-    // Opens the maker's web site in the browser.
-    void Label1Click();
-    // Closes the form.
-    void Button1Click();
-    // Shows the form and returns when it closes.
-    void ShowModal();
+  void FormCreate();
+  // Opens the maker's web site in the browser.
+  void Label1Click();
+  // Closes the form.
+  void Button1Click();
+  // Shows the form and returns when it closes.
+  void ShowModal();
 
-private:
-    void Build();
-    std::unique_ptr<kestrum::ui::ModalForm> form_;
+ private:
+  void Build();
+  std::unique_ptr<kestrum::ui::ModalForm> form_;
 };
 
 extern TForm_About* Form_About;

@@ -5,10 +5,10 @@
 #include <string>
 
 class TForm_CheckForUpdate {
-public:
-    std::string Caption = "Check For Update";
-    int ClientWidth = 684;
-    int ClientHeight = 391;
+ public:
+  std::string Caption = "Check For Update";
+  int ClientWidth = 684;
+  int ClientHeight = 391;
 };
 
 extern TForm_CheckForUpdate* Form_CheckForUpdate;

@@ -57,8 +57,8 @@ std::wstring ZTD2N__VersionText(uint64_t version);
 // the latest-version text padded with spaces to pad_to characters, and the
 // button's text.
 struct ZTD2N_UpdateTexts {
-    std::wstring latest;
-    std::wstring button;
+  std::wstring latest;
+  std::wstring button;
 };
 ZTD2N_UpdateTexts ZTD2N__UpdateTexts(uint64_t version, size_t pad_to);
 
@@ -71,14 +71,14 @@ bool ZTD2N__OpenAddress(const std::wstring& url);
 
 // One update check in progress, shared by the controller and its worker.
 struct ZTD2N_UpdateCheck {
-    T_ZTD2NUserInterfaces* owner = nullptr;  // main thread only; null once the controller is gone
-    std::atomic<bool> cancel{false};         // set when the controller goes: the worker gives up
-    std::mutex m;
-    std::condition_variable cv;
-    // Written by the worker under m.
-    bool finished = false;
-    uint64_t version = 0;
-    std::wstring link;
+  T_ZTD2NUserInterfaces* owner = nullptr;  // main thread only; null once the controller is gone
+  std::atomic<bool> cancel{false};         // set when the controller goes: the worker gives up
+  std::mutex m;
+  std::condition_variable cv;
+  // Written by the worker under m.
+  bool finished = false;
+  uint64_t version = 0;
+  std::wstring link;
 };
 
 // The worker's entry: arg is a heap std::shared_ptr<ZTD2N_UpdateCheck> it

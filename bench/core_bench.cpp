@@ -20,8 +20,8 @@ _ZTAPP_TEXTURE2D* MakeHeights(uint32_t n) {
 }
 
 void SetRate(benchmark::State& state, double pixels) {
-  state.counters["MPix/s"] = benchmark::Counter(
-      pixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["MPix/s"] =
+      benchmark::Counter(pixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_Depth2Normal_4096(benchmark::State& state) {

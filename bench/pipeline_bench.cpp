@@ -44,8 +44,8 @@ _ZTAPP_TEXTURE2D* MakePicture() {
 }
 
 std::wstring TempName(const char* ext) {
-  const std::string n = (std::filesystem::temp_directory_path() /
-                         ("kestrum_bench_" + std::to_string(getpid()) + ext)).string();
+  const std::string n =
+      (std::filesystem::temp_directory_path() / ("kestrum_bench_" + std::to_string(getpid()) + ext)).string();
   return std::wstring(n.begin(), n.end());
 }
 

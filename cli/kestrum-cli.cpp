@@ -113,8 +113,8 @@ struct Options {
   float value = ZTD2N_SETTINGS_VALUE.start;
   float scale = ZTD2N_SETTINGS_SCALE.start;
   float radius = ZTD2N_SETTINGS_RADIUS.start;
-  uint32_t keep_size = 0;      // --size source
-  uint32_t map_w = 0;          // --size WxH (0: square)
+  uint32_t keep_size = 0;  // --size source
+  uint32_t map_w = 0;      // --size WxH (0: square)
   uint32_t map_h = 0;
   uint32_t normalize = 0;
   uint32_t edges = ZTAPP_EDGES_WRAP;
@@ -157,12 +157,12 @@ std::string UsageText() {
   };
   const uint32_t side = 1u << ZTD2N_SETTINGS_RESOLUTION_START;
   const std::string resolution = "0.." + std::to_string(ZTD2N_SETTINGS_RESOLUTION_MAX) + " (default " +
-                                 std::to_string(ZTD2N_SETTINGS_RESOLUTION_START) + ": " + std::to_string(side) +
-                                 " x " + std::to_string(side) + ")";
+                                 std::to_string(ZTD2N_SETTINGS_RESOLUTION_START) + ": " + std::to_string(side) + " x " +
+                                 std::to_string(side) + ")";
   const std::string value = slider(ZTD2N_SETTINGS_VALUE), scale = slider(ZTD2N_SETTINGS_SCALE),
                     radius = slider(ZTD2N_SETTINGS_RADIUS);
-  const int n = std::snprintf(nullptr, 0, kUsageFormat, resolution.c_str(), value.c_str(), scale.c_str(),
-                              radius.c_str());
+  const int n =
+      std::snprintf(nullptr, 0, kUsageFormat, resolution.c_str(), value.c_str(), scale.c_str(), radius.c_str());
   std::string text(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(text.data(), text.size(), kUsageFormat, resolution.c_str(), value.c_str(), scale.c_str(),
                 radius.c_str());
@@ -196,8 +196,7 @@ uint32_t ParseInteger(std::string_view option, const std::string& text, uint32_t
           std::to_string(hi));
   const unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
   if (v < lo || v > hi)
-    Usage(std::string(option) + ": " + text + " is outside " + std::to_string(lo) + ".." +
-          std::to_string(hi));
+    Usage(std::string(option) + ": " + text + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
   return static_cast<uint32_t>(v);
 }
 
@@ -212,10 +211,8 @@ void ParseSize(std::string_view option, const std::string& text, uint32_t& w, ui
 void ParseMapSize(const std::string& text, Options& o) {
   o.keep_size = 0;
   o.map_w = o.map_h = 0;
-  if (text == "source")
-    o.keep_size = 1;
-  else if (text != "square")
-    ParseSize("--size", text, o.map_w, o.map_h);
+  if (text == "source") o.keep_size = 1;
+  else if (text != "square") ParseSize("--size", text, o.map_w, o.map_h);
 }
 
 uint32_t ParseKeyword(std::string_view option, const std::string& text,
@@ -344,8 +341,8 @@ Options ParseArgs(int argc, char** argv) {
     } else if (arg == "--mode") {
       o.mode = ParseKeyword(arg, next(), {{"height", 0}, {"normal", 1}, {"material", 2}, {"all", 3}});
     } else if (arg == "--channels") {
-      o.channels = ParseKeyword(arg, next(),
-                                {{"rgb", 7}, {"r", 1}, {"g", 2}, {"b", 4}, {"rg", 3}, {"gb", 6}, {"br", 5}});
+      o.channels =
+          ParseKeyword(arg, next(), {{"rgb", 7}, {"r", 1}, {"g", 2}, {"b", 4}, {"rg", 3}, {"gb", 6}, {"br", 5}});
     } else if (arg == "--mono") {
       flag(o.mono);
     } else if (arg == "--tile") {
@@ -374,8 +371,7 @@ Options ParseArgs(int argc, char** argv) {
       Usage("--format " + o.format + ": " + DepthNames(o.depth, o.height_alpha));
     return o;
   }
-  if (o.output.empty() && o.preview_out.empty())
-    Usage("no output given: use -o OUTPUT and/or --preview-out FILE");
+  if (o.output.empty() && o.preview_out.empty()) Usage("no output given: use -o OUTPUT and/or --preview-out FILE");
   if (o.height_alpha && o.output.empty()) Usage("--height-alpha needs -o OUTPUT: the heights go into the normal map");
   if (!o.output.empty() && WritableExtension(o.output, o.depth, o.height_alpha).empty())
     Usage("cannot write '" + o.output + "': " + DepthNames(o.depth, o.height_alpha));
@@ -388,7 +384,6 @@ Options ParseArgs(int argc, char** argv) {
   }
   return o;
 }
-
 
 struct TextureDeleter {
   void operator()(_ZTAPP_TEXTURE2D* t) const { ZTAppTexture2D_Release(t); }
@@ -488,8 +483,7 @@ std::unique_ptr<T_ZTD2NRenderer> NewRenderer(const std::string& input, const Opt
     const bool square = !o.keep_size && !(o.map_w && o.map_h);
     _ZTAPP_TEXTURE2D* grey = nullptr;
     _ZTAPP_TEXTURE2D_MIPMAPS chain{};
-    if (ZTAppImageIO__LoadGreyAndMipMapsW(name.c_str(), plan, square ? nullptr : &grey, &chain) != 0)
-      throw unreadable;
+    if (ZTAppImageIO__LoadGreyAndMipMapsW(name.c_str(), plan, square ? nullptr : &grey, &chain) != 0) throw unreadable;
     if (holder->GreyAndMipMaps_Take(grey, chain) != 0) {
       ZTAppTexture2D_Release(grey);
       ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
@@ -740,8 +734,7 @@ int main(int argc, char** argv) {
   try {
     o = ParseArgs(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "kestrum-cli: %s\nTry 'kestrum-cli --help' for more information.\n",
-                 e.message.c_str());
+    std::fprintf(stderr, "kestrum-cli: %s\nTry 'kestrum-cli --help' for more information.\n", e.message.c_str());
     return kExitUsage;
   }
   if (o.help) {
@@ -749,8 +742,9 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (o.version) {
-    std::printf("%u.%u.%u.%u\n", unsigned(kestrum::kVersion64 >> 48 & 0xFFFF), unsigned(kestrum::kVersion64 >> 32 & 0xFFFF),
-                unsigned(kestrum::kVersion64 >> 16 & 0xFFFF), unsigned(kestrum::kVersion64 & 0xFFFF));
+    std::printf("%u.%u.%u.%u\n", unsigned(kestrum::kVersion64 >> 48 & 0xFFFF),
+                unsigned(kestrum::kVersion64 >> 32 & 0xFFFF), unsigned(kestrum::kVersion64 >> 16 & 0xFFFF),
+                unsigned(kestrum::kVersion64 & 0xFFFF));
     return kExitOk;
   }
   return o.batch ? RunBatch(o) : Run(o);

@@ -35,9 +35,7 @@ ZT_THREAD ZT_Thread_Create(ZT_THREAD_FN fn, void* arg) {
 
 uint32_t ZT_Thread_HardwareConcurrency() { return std::thread::hardware_concurrency(); }
 
-int32_t ZT_Thread_Joinable(ZT_THREAD handle) {
-  return handle && AsThread(handle)->joinable() ? 1 : 0;
-}
+int32_t ZT_Thread_Joinable(ZT_THREAD handle) { return handle && AsThread(handle)->joinable() ? 1 : 0; }
 
 void ZT_Thread_Join(ZT_THREAD handle) {
   if (handle && AsThread(handle)->joinable()) AsThread(handle)->join();

@@ -84,9 +84,9 @@ template <class T> struct ZtMat4 { T m[16]; };  // row by row
   X(I64, int64_t)                 \
   X(U64, uint64_t)
 
-#define ZT_DECLARE_VEC_RECORDS(K, T)    \
-  typedef ZtVec2<T> _ZT_VEC2D_##K;      \
-  typedef ZtVec3<T> _ZT_VEC3D_##K;      \
+#define ZT_DECLARE_VEC_RECORDS(K, T) \
+  typedef ZtVec2<T> _ZT_VEC2D_##K;   \
+  typedef ZtVec3<T> _ZT_VEC3D_##K;   \
   typedef ZtVec4<T> _ZT_VEC4D_##K;
 ZT_VALUE_ELEMENT_TYPES(ZT_DECLARE_VEC_RECORDS)
 #undef ZT_DECLARE_VEC_RECORDS
@@ -111,63 +111,63 @@ struct _ZT_GUID { uint8_t bytes[16]; };
 // ZT_Vec2D_F32_Create(x, y) returns a new record by value. The same for
 // Vec3D/Vec4D and every element type, and for Ray2D/Ray3D/Mat2x2/Mat3x3/Mat4x4
 // in F32 and F64.
-#define ZT_DECLARE_VEC_SETTERS(K, T)                                                   \
-  inline _ZT_VEC2D_##K* ZT_Vec2D_##K##_Set(_ZT_VEC2D_##K* out, T x, T y) {             \
-    out->x = x; out->y = y; return out;                                               \
-  }                                                                                    \
-  inline _ZT_VEC2D_##K ZT_Vec2D_##K##_Create(T x, T y) { return {x, y}; }              \
-  inline _ZT_VEC3D_##K* ZT_Vec3D_##K##_Set(_ZT_VEC3D_##K* out, T x, T y, T z) {        \
-    out->x = x; out->y = y; out->z = z; return out;                                   \
-  }                                                                                    \
-  inline _ZT_VEC3D_##K ZT_Vec3D_##K##_Create(T x, T y, T z) { return {x, y, z}; }      \
-  inline _ZT_VEC4D_##K* ZT_Vec4D_##K##_Set(_ZT_VEC4D_##K* out, T x, T y, T z, T w) {   \
-    out->x = x; out->y = y; out->z = z; out->w = w; return out;                       \
-  }                                                                                    \
+#define ZT_DECLARE_VEC_SETTERS(K, T)                                                 \
+  inline _ZT_VEC2D_##K* ZT_Vec2D_##K##_Set(_ZT_VEC2D_##K* out, T x, T y) {           \
+    out->x = x;                                                                      \
+    out->y = y;                                                                      \
+    return out;                                                                      \
+  }                                                                                  \
+  inline _ZT_VEC2D_##K ZT_Vec2D_##K##_Create(T x, T y) { return {x, y}; }            \
+  inline _ZT_VEC3D_##K* ZT_Vec3D_##K##_Set(_ZT_VEC3D_##K* out, T x, T y, T z) {      \
+    out->x = x;                                                                      \
+    out->y = y;                                                                      \
+    out->z = z;                                                                      \
+    return out;                                                                      \
+  }                                                                                  \
+  inline _ZT_VEC3D_##K ZT_Vec3D_##K##_Create(T x, T y, T z) { return {x, y, z}; }    \
+  inline _ZT_VEC4D_##K* ZT_Vec4D_##K##_Set(_ZT_VEC4D_##K* out, T x, T y, T z, T w) { \
+    out->x = x;                                                                      \
+    out->y = y;                                                                      \
+    out->z = z;                                                                      \
+    out->w = w;                                                                      \
+    return out;                                                                      \
+  }                                                                                  \
   inline _ZT_VEC4D_##K ZT_Vec4D_##K##_Create(T x, T y, T z, T w) { return {x, y, z, w}; }
 ZT_VALUE_ELEMENT_TYPES(ZT_DECLARE_VEC_SETTERS)
 #undef ZT_DECLARE_VEC_SETTERS
 
-#define ZT_DECLARE_FLOAT_SETTERS(K, T)                                                      \
-  inline _ZT_RAY2D_##K* ZT_Ray2D_##K##_Set(_ZT_RAY2D_##K* out, T ox, T oy, T dx, T dy) {    \
-    *out = {ox, oy, dx, dy}; return out;                                                   \
-  }                                                                                         \
-  inline _ZT_RAY2D_##K ZT_Ray2D_##K##_Create(T ox, T oy, T dx, T dy) {                      \
-    return {ox, oy, dx, dy};                                                               \
-  }                                                                                         \
-  inline _ZT_RAY3D_##K* ZT_Ray3D_##K##_Set(_ZT_RAY3D_##K* out, T ox, T oy, T oz, T dx,      \
-                                           T dy, T dz) {                                    \
-    *out = {ox, oy, oz, dx, dy, dz}; return out;                                           \
-  }                                                                                         \
-  inline _ZT_RAY3D_##K ZT_Ray3D_##K##_Create(T ox, T oy, T oz, T dx, T dy, T dz) {          \
-    return {ox, oy, oz, dx, dy, dz};                                                       \
-  }                                                                                         \
-  inline _ZT_MAT2X2_##K* ZT_Mat2x2_##K##_Set(_ZT_MAT2X2_##K* out, T m00, T m01, T m10,      \
-                                             T m11) {                                       \
-    *out = {{m00, m01, m10, m11}}; return out;                                             \
-  }                                                                                         \
-  inline _ZT_MAT2X2_##K ZT_Mat2x2_##K##_Create(T m00, T m01, T m10, T m11) {                \
-    return {{m00, m01, m10, m11}};                                                         \
-  }                                                                                         \
-  inline _ZT_MAT3X3_##K* ZT_Mat3x3_##K##_Set(_ZT_MAT3X3_##K* out, T m00, T m01, T m02,      \
-                                             T m10, T m11, T m12, T m20, T m21, T m22) {    \
-    *out = {{m00, m01, m02, m10, m11, m12, m20, m21, m22}}; return out;                    \
-  }                                                                                         \
-  inline _ZT_MAT3X3_##K ZT_Mat3x3_##K##_Create(T m00, T m01, T m02, T m10, T m11, T m12,    \
-                                               T m20, T m21, T m22) {                       \
-    return {{m00, m01, m02, m10, m11, m12, m20, m21, m22}};                                \
-  }                                                                                         \
-  inline _ZT_MAT4X4_##K* ZT_Mat4x4_##K##_Set(                                               \
-      _ZT_MAT4X4_##K* out, T m00, T m01, T m02, T m03, T m10, T m11, T m12, T m13, T m20,   \
-      T m21, T m22, T m23, T m30, T m31, T m32, T m33) {                                    \
-    *out = {{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32,    \
-             m33}};                                                                        \
-    return out;                                                                            \
-  }                                                                                         \
-  inline _ZT_MAT4X4_##K ZT_Mat4x4_##K##_Create(T m00, T m01, T m02, T m03, T m10, T m11,    \
-                                               T m12, T m13, T m20, T m21, T m22, T m23,    \
-                                               T m30, T m31, T m32, T m33) {                \
-    return {{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32,    \
-             m33}};                                                                        \
+#define ZT_DECLARE_FLOAT_SETTERS(K, T)                                                                                \
+  inline _ZT_RAY2D_##K* ZT_Ray2D_##K##_Set(_ZT_RAY2D_##K* out, T ox, T oy, T dx, T dy) {                              \
+    *out = {ox, oy, dx, dy};                                                                                          \
+    return out;                                                                                                       \
+  }                                                                                                                   \
+  inline _ZT_RAY2D_##K ZT_Ray2D_##K##_Create(T ox, T oy, T dx, T dy) { return {ox, oy, dx, dy}; }                     \
+  inline _ZT_RAY3D_##K* ZT_Ray3D_##K##_Set(_ZT_RAY3D_##K* out, T ox, T oy, T oz, T dx, T dy, T dz) {                  \
+    *out = {ox, oy, oz, dx, dy, dz};                                                                                  \
+    return out;                                                                                                       \
+  }                                                                                                                   \
+  inline _ZT_RAY3D_##K ZT_Ray3D_##K##_Create(T ox, T oy, T oz, T dx, T dy, T dz) { return {ox, oy, oz, dx, dy, dz}; } \
+  inline _ZT_MAT2X2_##K* ZT_Mat2x2_##K##_Set(_ZT_MAT2X2_##K* out, T m00, T m01, T m10, T m11) {                       \
+    *out = {{m00, m01, m10, m11}};                                                                                    \
+    return out;                                                                                                       \
+  }                                                                                                                   \
+  inline _ZT_MAT2X2_##K ZT_Mat2x2_##K##_Create(T m00, T m01, T m10, T m11) { return {{m00, m01, m10, m11}}; }         \
+  inline _ZT_MAT3X3_##K* ZT_Mat3x3_##K##_Set(_ZT_MAT3X3_##K* out, T m00, T m01, T m02, T m10, T m11, T m12, T m20,    \
+                                             T m21, T m22) {                                                          \
+    *out = {{m00, m01, m02, m10, m11, m12, m20, m21, m22}};                                                           \
+    return out;                                                                                                       \
+  }                                                                                                                   \
+  inline _ZT_MAT3X3_##K ZT_Mat3x3_##K##_Create(T m00, T m01, T m02, T m10, T m11, T m12, T m20, T m21, T m22) {       \
+    return {{m00, m01, m02, m10, m11, m12, m20, m21, m22}};                                                           \
+  }                                                                                                                   \
+  inline _ZT_MAT4X4_##K* ZT_Mat4x4_##K##_Set(_ZT_MAT4X4_##K* out, T m00, T m01, T m02, T m03, T m10, T m11, T m12,    \
+                                             T m13, T m20, T m21, T m22, T m23, T m30, T m31, T m32, T m33) {         \
+    *out = {{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}};                        \
+    return out;                                                                                                       \
+  }                                                                                                                   \
+  inline _ZT_MAT4X4_##K ZT_Mat4x4_##K##_Create(T m00, T m01, T m02, T m03, T m10, T m11, T m12, T m13, T m20, T m21,  \
+                                               T m22, T m23, T m30, T m31, T m32, T m33) {                            \
+    return {{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}};                        \
   }
 ZT_DECLARE_FLOAT_SETTERS(F32, float)
 ZT_DECLARE_FLOAT_SETTERS(F64, double)
@@ -226,8 +226,8 @@ typedef double ZT_CH_F64;
 typedef uint32_t ZT_ULONG;  // R bits 0-7, G 8-15, B 16-23, A 24-31
 
 #define ZT_CLR_KINDS(X) X(U8) X(U16) X(U32) X(F32) X(F64)
-#define ZT_DECLARE_CLR_RECORDS(K)        \
-  typedef ZtRGB<ZT_CH_##K> _ZT_RGB_##K;  \
+#define ZT_DECLARE_CLR_RECORDS(K)       \
+  typedef ZtRGB<ZT_CH_##K> _ZT_RGB_##K; \
   typedef ZtRGBA<ZT_CH_##K> _ZT_RGBA_##K;
 ZT_CLR_KINDS(ZT_DECLARE_CLR_RECORDS)
 #undef ZT_DECLARE_CLR_RECORDS
@@ -278,20 +278,17 @@ _ZT_RGBA_U8* ZT_RGBA_U8_Set_L(_ZT_RGBA_U8* out, uint32_t packed);
 // clang-format on
 
 #define ZT_CLR_DECL_X(S, D) ZT_CH_##D ZT_Clr_X_##S##_to_X_##D(ZT_CH_##S v);
-#define ZT_CLR_DECL_RR(S, D) \
-  _ZT_RGB_##D* ZT_Clr_RGB_##S##_to_RGB_##D(_ZT_RGB_##D* dst, const _ZT_RGB_##S* src);
-#define ZT_CLR_DECL_RA(S, D)                                                         \
-  _ZT_RGBA_##D* ZT_Clr_RGB_##S##_to_RGBA_##D(_ZT_RGBA_##D* dst, const _ZT_RGB_##S* src, \
-                                             ZT_CH_##D alpha);
-#define ZT_CLR_DECL_AA(S, D) \
-  _ZT_RGBA_##D* ZT_Clr_RGBA_##S##_to_RGBA_##D(_ZT_RGBA_##D* dst, const _ZT_RGBA_##S* src);
+#define ZT_CLR_DECL_RR(S, D) _ZT_RGB_##D* ZT_Clr_RGB_##S##_to_RGB_##D(_ZT_RGB_##D* dst, const _ZT_RGB_##S* src);
+#define ZT_CLR_DECL_RA(S, D) \
+  _ZT_RGBA_##D* ZT_Clr_RGB_##S##_to_RGBA_##D(_ZT_RGBA_##D* dst, const _ZT_RGB_##S* src, ZT_CH_##D alpha);
+#define ZT_CLR_DECL_AA(S, D) _ZT_RGBA_##D* ZT_Clr_RGBA_##S##_to_RGBA_##D(_ZT_RGBA_##D* dst, const _ZT_RGBA_##S* src);
 #define ZT_CLR_DECL_RU(S) ZT_ULONG ZT_Clr_RGB_##S##_to_ULONG(const _ZT_RGB_##S* src, uint8_t alpha);
 #define ZT_CLR_DECL_AU(S) ZT_ULONG ZT_Clr_RGBA_##S##_to_ULONG(const _ZT_RGBA_##S* src);
 #define ZT_CLR_DECL_UR(D) _ZT_RGB_##D* ZT_Clr_ULONG_to_RGB_##D(_ZT_RGB_##D* dst, ZT_ULONG src);
 #define ZT_CLR_DECL_UA(D) _ZT_RGBA_##D* ZT_Clr_ULONG_to_RGBA_##D(_ZT_RGBA_##D* dst, ZT_ULONG src);
 ZT_CLR_X_GRID(ZT_CLR_DECL_X)
-ZT_CLR_GRID(ZT_CLR_DECL_RR, ZT_CLR_DECL_RA, ZT_CLR_DECL_AA, ZT_CLR_DECL_RU, ZT_CLR_DECL_AU,
-            ZT_CLR_DECL_UR, ZT_CLR_DECL_UA)
+ZT_CLR_GRID(ZT_CLR_DECL_RR, ZT_CLR_DECL_RA, ZT_CLR_DECL_AA, ZT_CLR_DECL_RU, ZT_CLR_DECL_AU, ZT_CLR_DECL_UR,
+            ZT_CLR_DECL_UA)
 #undef ZT_CLR_DECL_X
 #undef ZT_CLR_DECL_RR
 #undef ZT_CLR_DECL_RA
@@ -304,8 +301,7 @@ ZT_CLR_GRID(ZT_CLR_DECL_RR, ZT_CLR_DECL_RA, ZT_CLR_DECL_AA, ZT_CLR_DECL_RU, ZT_C
 // Lerp a + (b - a) t per channel in float; the 8-bit results are scaled by
 // 1.0039215087890625 before truncating, so lerping 255 with 255 stays 255.
 _ZT_RGB_U8* ZT_Clr_RGB_U8_Lerp(_ZT_RGB_U8* dst, const _ZT_RGB_U8* a, const _ZT_RGB_U8* b, float t);
-_ZT_RGBA_U8* ZT_Clr_RGBA_U8_Lerp(_ZT_RGBA_U8* dst, const _ZT_RGBA_U8* a, const _ZT_RGBA_U8* b,
-                                 float t);
+_ZT_RGBA_U8* ZT_Clr_RGBA_U8_Lerp(_ZT_RGBA_U8* dst, const _ZT_RGBA_U8* a, const _ZT_RGBA_U8* b, float t);
 ZT_ULONG ZT_Clr_ULONG_Lerp(ZT_ULONG a, ZT_ULONG b, float t);
 
 // Bilinear blend: top = c0..c1 at s, bottom = c2..c3 at s, result top..bottom
@@ -317,10 +313,10 @@ ZT_ULONG ZT_Clr_ULONG_Lerp(ZT_ULONG a, ZT_ULONG b, float t);
   X(RGB, U32, float) X(RGBA, U32, float) X(RGB, F32, float) X(RGBA, F32, float) \
   X(RGB, F64, double) X(RGBA, F64, double)
 // clang-format on
-#define ZT_CLR_DECL_LERP4(SHAPE, K, S)                                                       \
-  _ZT_##SHAPE##_##K* ZT_Clr_##SHAPE##_##K##_Lerp4(                                           \
-      _ZT_##SHAPE##_##K* dst, const _ZT_##SHAPE##_##K* c0, const _ZT_##SHAPE##_##K* c1,      \
-      const _ZT_##SHAPE##_##K* c2, const _ZT_##SHAPE##_##K* c3, S s, S t);
+#define ZT_CLR_DECL_LERP4(SHAPE, K, S)                                                                      \
+  _ZT_##SHAPE##_##K* ZT_Clr_##SHAPE##_##K##_Lerp4(_ZT_##SHAPE##_##K* dst, const _ZT_##SHAPE##_##K* c0,      \
+                                                  const _ZT_##SHAPE##_##K* c1, const _ZT_##SHAPE##_##K* c2, \
+                                                  const _ZT_##SHAPE##_##K* c3, S s, S t);
 ZT_CLR_LERP4_KINDS(ZT_CLR_DECL_LERP4)
 #undef ZT_CLR_DECL_LERP4
 
@@ -347,12 +343,12 @@ enum : uint32_t {
 ZT_CLR_CHANNEL_KINDS(ZT_CLR_DECL_GETCHANNEL)
 #undef ZT_CLR_DECL_GETCHANNEL
 
-#define ZT_CLR_DECL_REORDER_RGB(K)                                                     \
-  _ZT_RGB_##K* ZT_Clr_RGB_##K##_ReOrder(_ZT_RGB_##K* dst, const _ZT_RGB_##K* src,     \
-                                        uint32_t s0, uint32_t s1, uint32_t s2);
-#define ZT_CLR_DECL_REORDER_RGBA(K)                                                    \
-  _ZT_RGBA_##K* ZT_Clr_RGBA_##K##_ReOrder(_ZT_RGBA_##K* dst, const _ZT_RGBA_##K* src, \
-                                          uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3);
+#define ZT_CLR_DECL_REORDER_RGB(K)                                                                          \
+  _ZT_RGB_##K* ZT_Clr_RGB_##K##_ReOrder(_ZT_RGB_##K* dst, const _ZT_RGB_##K* src, uint32_t s0, uint32_t s1, \
+                                        uint32_t s2);
+#define ZT_CLR_DECL_REORDER_RGBA(K)                                                                             \
+  _ZT_RGBA_##K* ZT_Clr_RGBA_##K##_ReOrder(_ZT_RGBA_##K* dst, const _ZT_RGBA_##K* src, uint32_t s0, uint32_t s1, \
+                                          uint32_t s2, uint32_t s3);
 ZT_CLR_DECL_REORDER_RGB(U8)
 ZT_CLR_DECL_REORDER_RGB(U16)
 ZT_CLR_DECL_REORDER_RGBA(U16)
@@ -364,5 +360,4 @@ ZT_CLR_DECL_REORDER_RGBA(F32)
 #undef ZT_CLR_DECL_REORDER_RGBA
 // Packed form (byte 0 first); (B, G, R, A) selectors turn R, G, B, A bytes
 // into the B, G, R, A order of bitmap pixels.
-ZT_ULONG ZT_Clr_RGBA_U8_ReOrder(ZT_ULONG packed, uint32_t s0, uint32_t s1, uint32_t s2,
-                                uint32_t s3);
+ZT_ULONG ZT_Clr_RGBA_U8_ReOrder(ZT_ULONG packed, uint32_t s0, uint32_t s1, uint32_t s2, uint32_t s3);

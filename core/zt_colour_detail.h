@@ -12,11 +12,11 @@
 
 namespace zt_detail {
 
-using zt_kernel::Kind;
-using zt_kernel::Reciprocal;
 using zt_kernel::BelowTwoPowN;
 using zt_kernel::Cv;
+using zt_kernel::Kind;
 using zt_kernel::Pack;
+using zt_kernel::Reciprocal;
 
 // Truncation of a non-negative float into an integer kind, saturating at the
 // full scale (lerps outside [0, 1] and float rounding near 2^32).

@@ -11,14 +11,12 @@
 using namespace zt_detail;
 
 namespace {
-ZT_KERNEL _FM3DVEC3_F32* TriangleNormal(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a,
-                                        const _FM3DVEC3_F32* b) {
+ZT_KERNEL _FM3DVEC3_F32* TriangleNormal(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a, const _FM3DVEC3_F32* b) {
   return FM3DVec3Normalize_f32(out, FM3DVec3Cross_f32(out, a, b));
 }
 }  // namespace
 
-_FM3DVEC3_F32* __Vec3GetTriangleNormal_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a,
-                                           const _FM3DVEC3_F32* b) {
+_FM3DVEC3_F32* __Vec3GetTriangleNormal_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a, const _FM3DVEC3_F32* b) {
   return TriangleNormal(out, a, b);
 }
 
@@ -51,9 +49,9 @@ ZT_KERNEL _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, 
   const float h_00 = k * GryAt(src, x0, y0);
   const float nr = -r, z = 0.0f;
   // Ring: (0,-r) (-r,-r) (-r,0) (-r,+r) (0,+r) (+r,+r) (+r,0) (+r,-r), as (du, -dv, dh).
-  const _FM3DVEC3_F32 ring[8] = {
-      {z, -nr, h_0m - h_00}, {nr, -nr, h_mm - h_00}, {nr, -z, h_m0 - h_00}, {nr, -r, h_mp - h_00},
-      {z, -r, h_0p - h_00},  {r, -r, h_pp - h_00},   {r, -z, h_p0 - h_00},  {r, -nr, h_pm - h_00}};
+  const _FM3DVEC3_F32 ring[8] = {{z, -nr, h_0m - h_00}, {nr, -nr, h_mm - h_00}, {nr, -z, h_m0 - h_00},
+                                 {nr, -r, h_mp - h_00}, {z, -r, h_0p - h_00},   {r, -r, h_pp - h_00},
+                                 {r, -z, h_p0 - h_00},  {r, -nr, h_pm - h_00}};
   _FM3DVEC3_F32 n[8];
   for (int i = 0; i < 8; ++i) TriangleNormal(&n[i], &ring[i], &ring[(i + 1) & 7]);
   _FM3DVEC3_F32 a, b, s, t;
@@ -65,8 +63,7 @@ ZT_KERNEL _FM3DVEC3_F32 NormalAt(const _ZTAPP_TEXTURE2D* src, float k, float r, 
   return out;
 }
 
-template <bool kClamp>
-void Depth2NormalPixels(const _ZTAPP_DEPTH2NORMAL_JOB& job, uint32_t first, uint32_t count) {
+template <bool kClamp> void Depth2NormalPixels(const _ZTAPP_DEPTH2NORMAL_JOB& job, uint32_t first, uint32_t count) {
   const _ZTAPP_TEXTURE2D* source = job.source;
   _ZTAPP_TEXTURE2D* destination = job.destination;
   const float height_scale = job.height_scale, radius = job.radius;
@@ -84,8 +81,8 @@ void Depth2NormalPixels(const _ZTAPP_DEPTH2NORMAL_JOB& job, uint32_t first, uint
   const float inv_g2 = 1.0f / static_cast<float>(g * g);
   float* dst = reinterpret_cast<float*>(destination->pixels);
   const bool simd = SimdAvx2();
-  const Depth2NormalRowJob row_job{source, height_scale, radius, radius_v, kClamp ? 1u : 0u,
-                                   g, inv_w, half_su, half_sv, inv_g2};
+  const Depth2NormalRowJob row_job{source, height_scale, radius,  radius_v, kClamp ? 1u : 0u,
+                                   g,      inv_w,        half_su, half_sv,  inv_g2};
   uint32_t x = static_cast<uint32_t>(first % w);
   uint32_t y = static_cast<uint32_t>(first / w) + job.first_row;
   for (uint64_t i = first; i < end;) {
@@ -128,55 +125,47 @@ void Depth2NormalPixels(const _ZTAPP_DEPTH2NORMAL_JOB& job, uint32_t first, uint
 
 }  // namespace
 
-_FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
-                                                          _FM3DVEC3_F32* out, float height_scale,
-                                                          float radius, float u, float v) {
+_FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source, _FM3DVEC3_F32* out,
+                                                          float height_scale, float radius, float u, float v) {
   *out = NormalAt<false>(source, height_scale, radius, radius, u, v);
   return out;
 }
 
-void __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(const _ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t first,
-                                                   uint32_t count) {
+void __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(const _ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t first, uint32_t count) {
   // Reading heights as floats and writing three floats per pixel is only
   // within the blocks for these two formats.
   if (!job || !job->source || !job->destination || job->source->format != ZTAPP_TEXTURE2D_GRY_F32 ||
       job->destination->format != ZTAPP_TEXTURE2D_RGB_F32)
     return;
-  if (job->edges == ZTAPP_EDGES_CLAMP)
-    Depth2NormalPixels<true>(*job, first, count);
-  else
-    Depth2NormalPixels<false>(*job, first, count);
+  if (job->edges == ZTAPP_EDGES_CLAMP) Depth2NormalPixels<true>(*job, first, count);
+  else Depth2NormalPixels<false>(*job, first, count);
 }
 
-void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
-                                                _ZTAPP_TEXTURE2D* destination,
-                                                float height_scale, float radius, uint32_t first,
-                                                uint32_t count, uint32_t samples) {
+void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source, _ZTAPP_TEXTURE2D* destination,
+                                                float height_scale, float radius, uint32_t first, uint32_t count,
+                                                uint32_t samples) {
   const _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, height_scale, radius, samples};
   __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(&job, first, count);
 }
 
 int32_t ____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____(_ZTAPP_REN2D_THREAD_ITEM* item) {
-  __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job),
-                                                item->first, item->count);
+  __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job), item->first,
+                                                item->count);
   return 0;
 }
 
-int32_t ZTAppTexture2D_Ren2D_Depth2NormalEx(_ZTAPP_TEXTURE2D* destination,
-                                            const _ZTAPP_TEXTURE2D* source, float height_scale,
-                                            float radius, float radius_v, uint32_t samples,
+int32_t ZTAppTexture2D_Ren2D_Depth2NormalEx(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
+                                            float height_scale, float radius, float radius_v, uint32_t samples,
                                             uint32_t edges) {
   if (!destination || !source) return -1;
-  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_RGB_F32)
-    return -1;
+  if (source->format != ZTAPP_TEXTURE2D_GRY_F32 || destination->format != ZTAPP_TEXTURE2D_RGB_F32) return -1;
   _ZTAPP_DEPTH2NORMAL_JOB job{source, destination, height_scale, radius, samples, radius_v, edges};
-  return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____,
-                                              &job, destination->width * destination->height);
+  return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____, &job,
+                                              destination->width * destination->height);
 }
 
-int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
-                                          const _ZTAPP_TEXTURE2D* source, float height_scale,
-                                          float radius, uint32_t samples) {
+int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
+                                          float height_scale, float radius, uint32_t samples) {
   return ZTAppTexture2D_Ren2D_Depth2NormalEx(destination, source, height_scale, radius, radius, samples,
                                              ZTAPP_EDGES_WRAP);
 }
@@ -186,8 +175,7 @@ namespace {
 // The centre tap of NormalAt for pixels first .. first + count - 1 of a
 // w x h map, unscaled, from out on.
 template <bool kClamp>
-void CentreHeights(const _ZTAPP_TEXTURE2D* source, uint32_t w, uint32_t h, uint32_t first, uint32_t count,
-                   float* out) {
+void CentreHeights(const _ZTAPP_TEXTURE2D* source, uint32_t w, uint32_t h, uint32_t first, uint32_t count, float* out) {
   const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(w) * h, static_cast<uint64_t>(first) + count);
   const float inv_w = 1.0f / static_cast<float>(w), inv_h = 1.0f / static_cast<float>(h);
   const float half_su = 0.5f / static_cast<float>(w), half_sv = 0.5f / static_cast<float>(h);
@@ -203,21 +191,17 @@ int32_t CentreHeightsThreadFn(_ZTAPP_REN2D_THREAD_ITEM* item) {
   const auto* job = static_cast<const _ZTAPP_DEPTH2NORMAL_JOB*>(item->job);
   _ZTAPP_TEXTURE2D* dst = job->destination;
   __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(job->source, dst->width, dst->height, job->edges, item->first,
-                                                    item->count,
-                                                    reinterpret_cast<float*>(dst->pixels) + item->first);
+                                                    item->count, reinterpret_cast<float*>(dst->pixels) + item->first);
   return 0;
 }
 
 }  // namespace
 
-void __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(const _ZTAPP_TEXTURE2D* source, uint32_t width,
-                                                       uint32_t height, uint32_t edges, uint32_t first,
-                                                       uint32_t count, float* out) {
+void __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(const _ZTAPP_TEXTURE2D* source, uint32_t width, uint32_t height,
+                                                       uint32_t edges, uint32_t first, uint32_t count, float* out) {
   if (!source || source->format != ZTAPP_TEXTURE2D_GRY_F32 || width == 0 || height == 0) return;
-  if (edges == ZTAPP_EDGES_CLAMP)
-    CentreHeights<true>(source, width, height, first, count, out);
-  else
-    CentreHeights<false>(source, width, height, first, count, out);
+  if (edges == ZTAPP_EDGES_CLAMP) CentreHeights<true>(source, width, height, first, count, out);
+  else CentreHeights<false>(source, width, height, first, count, out);
 }
 
 int32_t ZTAppTexture2D_Ren2D_Depth2NormalHeights(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
@@ -261,8 +245,7 @@ float GetSphereNormal(_FM3DVEC3_F32* out, float x, float y) {
   return z;
 }
 
-int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_depth,
-                                                        _ZTAPP_TEXTURE2D** out_normal,
+int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_depth, _ZTAPP_TEXTURE2D** out_normal,
                                                         uint32_t size, uint32_t samples) {
   // A normal map nobody takes is not made (the heights do not depend on it).
   _ZTAPP_TEXTURE2D* depth = ZTAppTexture2D_Create(nullptr, size, size, ZTAPP_TEXTURE2D_GRY_F32);

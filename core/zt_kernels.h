@@ -91,25 +91,20 @@ ZT_KERNEL uint32_t NearestIndex(float c, uint32_t n) {
 // Bilinear sample of C channels of element type P; 8-bit data is blended raw
 // and scaled by 1/255 in double precision.
 template <int C, class P>
-ZT_KERNEL void BilinearAt(const _ZTAPP_TEXTURE2D* tex, const AxisTap& tx, const AxisTap& ty,
-                          float* out) {
+ZT_KERNEL void BilinearAt(const _ZTAPP_TEXTURE2D* tex, const AxisTap& tx, const AxisTap& ty, float* out) {
   const uint32_t w = tex->width;
   const P* px = reinterpret_cast<const P*>(tex->pixels);
   const P* r0 = px + static_cast<size_t>(ty.i0) * w * C;
   const P* r1 = px + static_cast<size_t>(ty.i1) * w * C;
   for (int c = 0; c < C; ++c) {
     const float s = Lerp2x2(static_cast<float>(r0[tx.i0 * C + c]), static_cast<float>(r0[tx.i1 * C + c]),
-                            static_cast<float>(r1[tx.i0 * C + c]), static_cast<float>(r1[tx.i1 * C + c]),
-                            tx.s, ty.s);
-    if constexpr (sizeof(P) == 1)
-      out[c] = static_cast<float>(static_cast<double>(s) * (1.0 / 255.0));
-    else
-      out[c] = s;
+                            static_cast<float>(r1[tx.i0 * C + c]), static_cast<float>(r1[tx.i1 * C + c]), tx.s, ty.s);
+    if constexpr (sizeof(P) == 1) out[c] = static_cast<float>(static_cast<double>(s) * (1.0 / 255.0));
+    else out[c] = s;
   }
 }
 
-template <int C, class P> ZT_KERNEL void Bilinear(const _ZTAPP_TEXTURE2D* tex, float u, float v,
-                                                  float* out) {
+template <int C, class P> ZT_KERNEL void Bilinear(const _ZTAPP_TEXTURE2D* tex, float u, float v, float* out) {
   BilinearAt<C, P>(tex, BilinearAxis(u, tex->width), BilinearAxis(v, tex->height), out);
 }
 
@@ -139,12 +134,8 @@ template <> struct Kind<uint32_t> {
   static constexpr uint32_t full = 0xFFFFFFFFu;
   static constexpr int bits = 32;
 };
-template <> struct Kind<float> {
-  static constexpr float full = 1.0f;
-};
-template <> struct Kind<double> {
-  static constexpr double full = 1.0;
-};
+template <> struct Kind<float> { static constexpr float full = 1.0f; };
+template <> struct Kind<double> { static constexpr double full = 1.0; };
 
 // Reciprocal of the full scale of integer kind S in float type F.
 template <class S, class F> constexpr F Reciprocal() {
@@ -179,8 +170,7 @@ template <class D, class S> inline D Cv(S v) {
   } else if constexpr (std::is_integral_v<D> && std::is_integral_v<S>) {
     if constexpr (Kind<D>::bits > Kind<S>::bits)
       return static_cast<D>(static_cast<D>(v) << (Kind<D>::bits - Kind<S>::bits));
-    else
-      return static_cast<D>(v >> (Kind<S>::bits - Kind<D>::bits));
+    else return static_cast<D>(v >> (Kind<S>::bits - Kind<D>::bits));
   } else if constexpr (std::is_floating_point_v<D> && std::is_integral_v<S>) {
     return static_cast<D>(v) * Reciprocal<S, D>();
   } else if constexpr (std::is_integral_v<D>) {
@@ -195,8 +185,8 @@ template <class D, class S> inline D Cv(S v) {
 }
 
 inline ZT_ULONG Pack(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  return static_cast<ZT_ULONG>(r) | static_cast<ZT_ULONG>(g) << 8 |
-         static_cast<ZT_ULONG>(b) << 16 | static_cast<ZT_ULONG>(a) << 24;
+  return static_cast<ZT_ULONG>(r) | static_cast<ZT_ULONG>(g) << 8 | static_cast<ZT_ULONG>(b) << 16 |
+         static_cast<ZT_ULONG>(a) << 24;
 }
 
 }  // namespace zt_kernel

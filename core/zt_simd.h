@@ -20,15 +20,14 @@ bool SimdAvx2();
 struct Depth2NormalRowJob {
   const _ZTAPP_TEXTURE2D* source;  // GRY_F32 heights
   float height_scale, radius, radius_v;
-  uint32_t clamp;                   // 1: clamped edges, 0: wrap-around
-  uint32_t g;                       // supersampling grid size, 1 .. 32
+  uint32_t clamp;  // 1: clamped edges, 0: wrap-around
+  uint32_t g;      // supersampling grid size, 1 .. 32
   float inv_w, half_su, half_sv, inv_g2;
 };
 
 // Pixels x .. x + 8 * blocks - 1 of the row whose v origin is v0 (y / H),
 // written as encoded normals (three floats each) from dst on. AVX2 only.
-void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks,
-                         float* dst);
+void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks, float* dst);
 
 // Eight R, G, B float pixels per block to B, G, R, 0 bytes, each channel
 // clamped to [0, 1] (NaN as 0) and truncated after multiplying by

@@ -108,8 +108,7 @@ inline Vec8 Face8(const RingVec& a, const RingVec& b) {
 }
 
 // The unit normal at eight u coordinates of one v (as NormalAt).
-template <bool kClamp>
-inline Vec8 NormalAt8(const _ZTAPP_TEXTURE2D* src, float k, float r, float rv, V u, float v) {
+template <bool kClamp> inline Vec8 NormalAt8(const _ZTAPP_TEXTURE2D* src, float k, float r, float rv, V u, float v) {
   const uint32_t w = src->width, h = src->height;
   const AxisTap8 xm = Axis8<kClamp>(Sub(u, Set1(r)), w), x0 = Axis8<kClamp>(u, w),
                  xp = Axis8<kClamp>(Add(u, Set1(r)), w);
@@ -184,12 +183,9 @@ void Depth2NormalRow(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32
 
 }  // namespace
 
-void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks,
-                         float* dst) {
-  if (job.clamp)
-    Depth2NormalRow<true>(job, v0, x, blocks, dst);
-  else
-    Depth2NormalRow<false>(job, v0, x, blocks, dst);
+void Depth2NormalRowAvx2(const Depth2NormalRowJob& job, float v0, uint32_t x, uint32_t blocks, float* dst) {
+  if (job.clamp) Depth2NormalRow<true>(job, v0, x, blocks, dst);
+  else Depth2NormalRow<false>(job, v0, x, blocks, dst);
 }
 
 void FloatRowToBgrxAvx2(const float* rgb, uint8_t* bgrx, uint32_t blocks) {

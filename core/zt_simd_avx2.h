@@ -41,8 +41,7 @@ struct AxisTap8 {
   int32_t run;  // i0 of lane 0 when the lanes read eight neighbours in a row (i1 = i0 + 1), else -1
 };
 
-template <bool kClamp>
-inline AxisTap8 Axis8(V c, uint32_t n) {
+template <bool kClamp> inline AxisTap8 Axis8(V c, uint32_t n) {
   V p;
   if constexpr (kClamp) {  // as BilinearAxisClamp: p held within [-1, n + 1]
     p = _mm256_max_ps(Mul(c, Set1(static_cast<float>(n))), Set1(-1.0f));

@@ -55,9 +55,7 @@ std::string ZT_WideToUtf8(const wchar_t* s, size_t n) {
   return out;
 }
 
-std::string ZT_WideToUtf8(const wchar_t* s) {
-  return s ? ZT_WideToUtf8(s, std::wcslen(s)) : std::string();
-}
+std::string ZT_WideToUtf8(const wchar_t* s) { return s ? ZT_WideToUtf8(s, std::wcslen(s)) : std::string(); }
 
 std::wstring ZT_Utf8ToWide(const std::string& s) {
   std::wstring out;

@@ -14,8 +14,7 @@ using namespace zt_detail;
 
 // ---- creation -----------------------------------------------------------------
 
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_Create(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height,
-                                        uint32_t format) {
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_Create(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height, uint32_t format) {
   if (width == 0 || height == 0) return nullptr;
   // byte_size is 32 bits: refuse what it cannot describe. The pixel count
   // fits 64 bits, its product with the pixel size may not, so compare first.
@@ -44,16 +43,16 @@ float __Lerp2x2_Gry_f32__(float c0, float c1, float c2, float c3, float s, float
   return Lerp2x2(c0, c1, c2, c3, s, t);
 }
 
-float* __Lerp2x2_RGB_f32__(float* out3, const float* c0, const float* c1, const float* c2,
-                           const float* c3, float s, float t) {
+float* __Lerp2x2_RGB_f32__(float* out3, const float* c0, const float* c1, const float* c2, const float* c3, float s,
+                           float t) {
   float r[3];
   for (int c = 0; c < 3; ++c) r[c] = Lerp2x2(c0[c], c1[c], c2[c], c3[c], s, t);
   std::memcpy(out3, r, sizeof r);
   return out3;
 }
 
-float* __Lerp2x2_RGB_u8__(float* out3, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
-                          const uint8_t* c3, float s, float t) {
+float* __Lerp2x2_RGB_u8__(float* out3, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
+                          float s, float t) {
   for (int c = 0; c < 3; ++c) {
     const float v = Lerp2x2(c0[c], c1[c], c2[c], c3[c], s, t);
     out3[c] = static_cast<float>(static_cast<double>(v) * (1.0 / 255.0));
@@ -64,13 +63,11 @@ float* __Lerp2x2_RGB_u8__(float* out3, const uint8_t* c0, const uint8_t* c1, con
 float __ZTAppTexture2D_Tex2D_Gry_f32__(const _ZTAPP_TEXTURE2D* texture, float u, float v) {
   return SampleGry(texture, u, v);
 }
-float* __ZTAppTexture2D_Tex2D_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u,
-                                        float v) {
+float* __ZTAppTexture2D_Tex2D_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v) {
   Bilinear<3, float>(texture, u, v, out3);
   return out3;
 }
-float* __ZTAppTexture2D_Tex2D_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u,
-                                       float v) {
+float* __ZTAppTexture2D_Tex2D_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v) {
   Bilinear<3, uint8_t>(texture, u, v, out3);
   return out3;
 }
@@ -84,13 +81,11 @@ float __ZTAppTexture2D_Tex2D_Fast_Gry_f32__(const _ZTAPP_TEXTURE2D* texture, flo
   std::memcpy(&g, texture->pixels + NearestOffset(texture, u, v) * 4, 4);
   return g;
 }
-float* __ZTAppTexture2D_Tex2D_Fast_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3,
-                                             float u, float v) {
+float* __ZTAppTexture2D_Tex2D_Fast_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v) {
   std::memcpy(out3, texture->pixels + NearestOffset(texture, u, v) * 12, 12);
   return out3;
 }
-float* __ZTAppTexture2D_Tex2D_Fast_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3,
-                                            float u, float v) {
+float* __ZTAppTexture2D_Tex2D_Fast_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v) {
   const uint8_t* p = texture->pixels + NearestOffset(texture, u, v) * 3;
   const _ZT_RGB_U8 c{p[0], p[1], p[2]};
   _ZT_RGB_F32 f;
@@ -107,37 +102,28 @@ float* ZTAppTexture2D_Tex2D_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, fl
   return out4;
 }
 
-float* ZTAppTexture2D_Tex2D_Fast_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u,
-                                     float v) {
+float* ZTAppTexture2D_Tex2D_Fast_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u, float v) {
   if (!texture) return nullptr;
   switch (texture->format) {
     case ZTAPP_TEXTURE2D_GRY_F32:
       out4[0] = out4[1] = out4[2] = __ZTAppTexture2D_Tex2D_Fast_Gry_f32__(texture, u, v);
       break;
-    case ZTAPP_TEXTURE2D_RGB_F32:
-      __ZTAppTexture2D_Tex2D_Fast_RGB_f32__(texture, out4, u, v);
-      break;
-    case ZTAPP_TEXTURE2D_RGB_U8:
-      __ZTAppTexture2D_Tex2D_Fast_RGB_u8__(texture, out4, u, v);
-      break;
-    default:
-      out4[0] = out4[1] = out4[2] = out4[3] = 0.0f;
-      return out4;
+    case ZTAPP_TEXTURE2D_RGB_F32: __ZTAppTexture2D_Tex2D_Fast_RGB_f32__(texture, out4, u, v); break;
+    case ZTAPP_TEXTURE2D_RGB_U8: __ZTAppTexture2D_Tex2D_Fast_RGB_u8__(texture, out4, u, v); break;
+    default: out4[0] = out4[1] = out4[2] = out4[3] = 0.0f; return out4;
   }
   out4[3] = 1.0f;
   return out4;
 }
 
-float* ZTAppTexture2D_Tex2D_Filter_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u,
-                                       float v, int32_t filter) {
+float* ZTAppTexture2D_Tex2D_Filter_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u, float v, int32_t filter) {
   return filter == 1 ? ZTAppTexture2D_Tex2D_f32(texture, out4, u, v)
                      : ZTAppTexture2D_Tex2D_Fast_f32(texture, out4, u, v);
 }
 
 // ---- dispatcher ---------------------------------------------------------------------
 
-void __ZTAppTexture2D_Ren2D_Split__(_ZTAPP_REN2D_THREAD_ITEM* items, uint32_t workers,
-                                    uint32_t n) {
+void __ZTAppTexture2D_Ren2D_Split__(_ZTAPP_REN2D_THREAD_ITEM* items, uint32_t workers, uint32_t n) {
   const uint32_t q = n / workers, r = n % workers;
   uint32_t first = 0;
   for (uint32_t i = 0; i < workers; ++i) {
@@ -162,11 +148,9 @@ int32_t __ZTAppTexture2D_Ren2D_MultiThread__(ZTAPP_REN2D_THREAD_FN fn, void* job
   return __ZTAppTexture2D_Ren2D_MultiThreadN__(fn, job, n, ZT_Thread_HardwareConcurrency());
 }
 
-int32_t __ZTAppTexture2D_Ren2D_MultiThreadN__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n,
-                                              uint32_t workers) {
+int32_t __ZTAppTexture2D_Ren2D_MultiThreadN__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n, uint32_t workers) {
   if (workers == 0) workers = 1;  // the platform could not tell
-  auto* items = static_cast<_ZTAPP_REN2D_THREAD_ITEM*>(
-      ZT_CAlloc(workers, sizeof(_ZTAPP_REN2D_THREAD_ITEM)));
+  auto* items = static_cast<_ZTAPP_REN2D_THREAD_ITEM*>(ZT_CAlloc(workers, sizeof(_ZTAPP_REN2D_THREAD_ITEM)));
   auto* starts = static_cast<WorkerStart*>(ZT_CAlloc(workers, sizeof(WorkerStart)));
   auto* threads = static_cast<ZT_THREAD*>(ZT_CAlloc(workers, sizeof(ZT_THREAD)));
   if (!items || !starts || !threads) {
@@ -220,8 +204,8 @@ template <uint32_t DstFmt> ZT_KERNEL void Store(uint8_t* dst, size_t i, const fl
 }
 
 // Bilinear sample at precomputed taps, by source format.
-template <uint32_t SrcFmt> ZT_KERNEL void SampleAt(const _ZTAPP_TEXTURE2D* src, const AxisTap& tx,
-                                                const AxisTap& ty, float* c) {
+template <uint32_t SrcFmt>
+ZT_KERNEL void SampleAt(const _ZTAPP_TEXTURE2D* src, const AxisTap& tx, const AxisTap& ty, float* c) {
   if constexpr (SrcFmt == ZTAPP_TEXTURE2D_GRY_F32) {
     c[0] = c[1] = c[2] = GryAt(src, tx, ty);
   } else if constexpr (SrcFmt == ZTAPP_TEXTURE2D_RGB_F32) {
@@ -234,8 +218,7 @@ template <uint32_t SrcFmt> ZT_KERNEL void SampleAt(const _ZTAPP_TEXTURE2D* src, 
 }
 
 // Bilinear sample at (u, v), by source format.
-template <uint32_t SrcFmt> ZT_KERNEL void Sample(const _ZTAPP_TEXTURE2D* src, float u, float v,
-                                              float* c) {
+template <uint32_t SrcFmt> ZT_KERNEL void Sample(const _ZTAPP_TEXTURE2D* src, float u, float v, float* c) {
   SampleAt<SrcFmt>(src, BilinearAxis(u, src->width), BilinearAxis(v, src->height), c);
 }
 
@@ -302,28 +285,19 @@ void RenderSlice(const _ZTAPP_RENDER_JOB& job, uint32_t first, uint32_t count) {
 template <uint32_t SrcFmt, bool WithMatrix>
 void RenderSliceTo(const _ZTAPP_RENDER_JOB& job, uint32_t first, uint32_t count) {
   switch (job.destination->format) {
-    case ZTAPP_TEXTURE2D_GRY_F32:
-      return RenderSlice<SrcFmt, ZTAPP_TEXTURE2D_GRY_F32, WithMatrix>(job, first, count);
-    case ZTAPP_TEXTURE2D_RGB_F32:
-      return RenderSlice<SrcFmt, ZTAPP_TEXTURE2D_RGB_F32, WithMatrix>(job, first, count);
-    case ZTAPP_TEXTURE2D_RGB_U8:
-      return RenderSlice<SrcFmt, ZTAPP_TEXTURE2D_RGB_U8, WithMatrix>(job, first, count);
-    default:
-      return;  // a destination of another format is left untouched
+    case ZTAPP_TEXTURE2D_GRY_F32: return RenderSlice<SrcFmt, ZTAPP_TEXTURE2D_GRY_F32, WithMatrix>(job, first, count);
+    case ZTAPP_TEXTURE2D_RGB_F32: return RenderSlice<SrcFmt, ZTAPP_TEXTURE2D_RGB_F32, WithMatrix>(job, first, count);
+    case ZTAPP_TEXTURE2D_RGB_U8: return RenderSlice<SrcFmt, ZTAPP_TEXTURE2D_RGB_U8, WithMatrix>(job, first, count);
+    default: return;  // a destination of another format is left untouched
   }
 }
 
-template <bool WithMatrix>
-void RenderSliceFrom(const _ZTAPP_RENDER_JOB& job, uint32_t first, uint32_t count) {
+template <bool WithMatrix> void RenderSliceFrom(const _ZTAPP_RENDER_JOB& job, uint32_t first, uint32_t count) {
   switch (job.source->format) {
-    case ZTAPP_TEXTURE2D_GRY_F32:
-      return RenderSliceTo<ZTAPP_TEXTURE2D_GRY_F32, WithMatrix>(job, first, count);
-    case ZTAPP_TEXTURE2D_RGB_F32:
-      return RenderSliceTo<ZTAPP_TEXTURE2D_RGB_F32, WithMatrix>(job, first, count);
-    case ZTAPP_TEXTURE2D_RGB_U8:
-      return RenderSliceTo<ZTAPP_TEXTURE2D_RGB_U8, WithMatrix>(job, first, count);
-    default:
-      return RenderSliceTo<0, WithMatrix>(job, first, count);
+    case ZTAPP_TEXTURE2D_GRY_F32: return RenderSliceTo<ZTAPP_TEXTURE2D_GRY_F32, WithMatrix>(job, first, count);
+    case ZTAPP_TEXTURE2D_RGB_F32: return RenderSliceTo<ZTAPP_TEXTURE2D_RGB_F32, WithMatrix>(job, first, count);
+    case ZTAPP_TEXTURE2D_RGB_U8: return RenderSliceTo<ZTAPP_TEXTURE2D_RGB_U8, WithMatrix>(job, first, count);
+    default: return RenderSliceTo<0, WithMatrix>(job, first, count);
   }
 }
 
@@ -332,29 +306,25 @@ void RenderSliceFrom(const _ZTAPP_RENDER_JOB& job, uint32_t first, uint32_t coun
 int32_t ____ZTAppTexture2D_RenderCamera3x3_ThreadFn____(_ZTAPP_REN2D_THREAD_ITEM* item) {
   const auto* job = static_cast<const _ZTAPP_RENDER_JOB*>(item->job);
   if (!job->destination || !job->source) return -1;
-  if (job->matrix)
-    RenderSliceFrom<true>(*job, item->first, item->count);
-  else
-    RenderSliceFrom<false>(*job, item->first, item->count);
+  if (job->matrix) RenderSliceFrom<true>(*job, item->first, item->count);
+  else RenderSliceFrom<false>(*job, item->first, item->count);
   return 0;
 }
 
-int32_t ZTAppTexture2D_RenderCamera3x3(_ZTAPP_TEXTURE2D* destination,
-                                       const _FM3DMATRIX3X3_F32* matrix,
+int32_t ZTAppTexture2D_RenderCamera3x3(_ZTAPP_TEXTURE2D* destination, const _FM3DMATRIX3X3_F32* matrix,
                                        const _ZTAPP_TEXTURE2D* source) {
   if (!destination || !source) return -1;
   _ZTAPP_RENDER_JOB job{destination, matrix, source};
-  return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_RenderCamera3x3_ThreadFn____,
-                                              &job, destination->width * destination->height);
+  return __ZTAppTexture2D_Ren2D_MultiThread__(____ZTAppTexture2D_RenderCamera3x3_ThreadFn____, &job,
+                                              destination->width * destination->height);
 }
 
 int32_t ZTAppTexture2D_Render(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source) {
   return ZTAppTexture2D_RenderCamera3x3(destination, nullptr, source);
 }
 
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRenderCamera3x3(_ZTAPP_TEXTURE2D** out, uint32_t width,
-                                                       uint32_t height, uint32_t format,
-                                                       const _FM3DMATRIX3X3_F32* matrix,
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRenderCamera3x3(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height,
+                                                       uint32_t format, const _FM3DMATRIX3X3_F32* matrix,
                                                        const _ZTAPP_TEXTURE2D* source) {
   if (!source) return nullptr;
   _ZTAPP_TEXTURE2D* t = ZTAppTexture2D_Create(nullptr, width, height, format);
@@ -364,8 +334,7 @@ _ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRenderCamera3x3(_ZTAPP_TEXTURE2D** out, u
   return t;
 }
 
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRender(_ZTAPP_TEXTURE2D** out, uint32_t width,
-                                              uint32_t height, uint32_t format,
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRender(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height, uint32_t format,
                                               const _ZTAPP_TEXTURE2D* source) {
   return ZTAppTexture2D_CreateRenderCamera3x3(out, width, height, format, nullptr, source);
 }
@@ -398,10 +367,8 @@ template <class P, int C> void Reduce(const _ZTAPP_TEXTURE2D* hi, _ZTAPP_TEXTURE
       for (int c = 0; c < C; ++c) {
         const P a = r0[2 * x * C + c], b = r0[(2 * x + 1) * C + c];
         const P d0 = r1[2 * x * C + c], d1 = r1[(2 * x + 1) * C + c];
-        if constexpr (sizeof(P) == 1)
-          o[x * C + c] = static_cast<P>((a + b + d0 + d1) >> 2);
-        else
-          o[x * C + c] = (((a + b) + d0) + d1) * 0.25f;
+        if constexpr (sizeof(P) == 1) o[x * C + c] = static_cast<P>((a + b + d0 + d1) >> 2);
+        else o[x * C + c] = (((a + b) + d0) + d1) * 0.25f;
       }
     }
   }
@@ -497,8 +464,7 @@ int32_t GreyTopSlice(_ZTAPP_REN2D_THREAD_ITEM* item) {
 
 }  // namespace
 
-void ZTAppTexture2D__GreyTopPixels(const uint8_t* px, uint32_t step, uint32_t red, size_t n, float* grey,
-                                   float* top) {
+void ZTAppTexture2D__GreyTopPixels(const uint8_t* px, uint32_t step, uint32_t red, size_t n, float* grey, float* top) {
   if (step == 3 && red == 0)
     return grey ? GreyTop<3, 0, true>(px, n, grey, top) : GreyTop<3, 0, false>(px, n, grey, top);
   if (step == 4 && red == 2)
@@ -518,8 +484,8 @@ int32_t ZTAppTexture2D__MipMaps_FromTop(_ZTAPP_TEXTURE2D_MIPMAPS* chain, _ZTAPP_
   return ReduceChain(chain, levels, ZTAPP_TEXTURE2D_GRY_F32);
 }
 
-int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
-                                        const _ZTAPP_TEXTURE2D* source, uint32_t format) {
+int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain, const _ZTAPP_TEXTURE2D* source,
+                                        uint32_t format) {
   if (!chain || !source) return -1;
   const uint32_t m = std::max(source->width, source->height);
   // Smallest power of two not below m, at most 32768.
@@ -533,11 +499,11 @@ int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
 }
 
 _ZTAPP_TEXTURE2D* ZTAppTexture2D__CreateGreyAndMipMaps(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
-                                                      const _ZTAPP_TEXTURE2D* source) {
+                                                       const _ZTAPP_TEXTURE2D* source) {
   if (!chain || !source) return nullptr;
   const uint32_t n = source->width;
-  const bool one_pass = source->format == ZTAPP_TEXTURE2D_RGB_U8 && source->height == n &&
-                        __RoundToPowerOf2(n) == n && n <= 32768;
+  const bool one_pass =
+      source->format == ZTAPP_TEXTURE2D_RGB_U8 && source->height == n && __RoundToPowerOf2(n) == n && n <= 32768;
   if (!one_pass) {
     _ZTAPP_TEXTURE2D* grey =
         ZTAppTexture2D_CreateRender(nullptr, source->width, source->height, ZTAPP_TEXTURE2D_GRY_F32, source);
@@ -570,8 +536,7 @@ void ZTAppTexture2D_MipMaps_ReleaseLevels(_ZTAPP_TEXTURE2D_MIPMAPS* chain) {
   std::memset(chain, 0, sizeof *chain);
 }
 
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_MipMaps_GetLevel(const _ZTAPP_TEXTURE2D_MIPMAPS* chain,
-                                                  uint32_t k) {
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_MipMaps_GetLevel(const _ZTAPP_TEXTURE2D_MIPMAPS* chain, uint32_t k) {
   if (!chain || chain->level_count == 0) return nullptr;
   return chain->levels[std::min(k, chain->level_count - 1)];
 }

@@ -94,8 +94,7 @@ struct _ZTAPP_DEPTH2NORMAL_JOB {
 // New zero-filled texture, also stored into *out when out is not null. Null
 // (out untouched) when a size is 0, the byte size does not fit 32 bits, or
 // the heap is exhausted.
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_Create(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height,
-                                        uint32_t format);
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_Create(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height, uint32_t format);
 void ZTAppTexture2D_Release(_ZTAPP_TEXTURE2D* texture);  // null ignored
 
 // ---------------------------------------------------------------------------
@@ -106,17 +105,14 @@ void ZTAppTexture2D_Release(_ZTAPP_TEXTURE2D* texture);  // null ignored
 // ---------------------------------------------------------------------------
 
 // Null when source is null, a size is 0 or allocation fails (out untouched).
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRender(_ZTAPP_TEXTURE2D** out, uint32_t width,
-                                              uint32_t height, uint32_t format,
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRender(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height, uint32_t format,
                                               const _ZTAPP_TEXTURE2D* source);
 int32_t ZTAppTexture2D_Render(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source);
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRenderCamera3x3(_ZTAPP_TEXTURE2D** out, uint32_t width,
-                                                       uint32_t height, uint32_t format,
-                                                       const _FM3DMATRIX3X3_F32* matrix,
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_CreateRenderCamera3x3(_ZTAPP_TEXTURE2D** out, uint32_t width, uint32_t height,
+                                                       uint32_t format, const _FM3DMATRIX3X3_F32* matrix,
                                                        const _ZTAPP_TEXTURE2D* source);
 // Returns 0; -1 when destination or source is null.
-int32_t ZTAppTexture2D_RenderCamera3x3(_ZTAPP_TEXTURE2D* destination,
-                                       const _FM3DMATRIX3X3_F32* matrix,
+int32_t ZTAppTexture2D_RenderCamera3x3(_ZTAPP_TEXTURE2D* destination, const _FM3DMATRIX3X3_F32* matrix,
                                        const _ZTAPP_TEXTURE2D* source);
 
 // ---------------------------------------------------------------------------
@@ -127,11 +123,9 @@ int32_t ZTAppTexture2D_RenderCamera3x3(_ZTAPP_TEXTURE2D* destination,
 // ---------------------------------------------------------------------------
 
 float* ZTAppTexture2D_Tex2D_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u, float v);
-float* ZTAppTexture2D_Tex2D_Fast_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u,
-                                     float v);
+float* ZTAppTexture2D_Tex2D_Fast_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u, float v);
 // filter 1: bilinear; anything else: nearest.
-float* ZTAppTexture2D_Tex2D_Filter_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u,
-                                       float v, int32_t filter);
+float* ZTAppTexture2D_Tex2D_Filter_f32(const _ZTAPP_TEXTURE2D* texture, float* out4, float u, float v, int32_t filter);
 
 // ---------------------------------------------------------------------------
 // Mip chain: power-of-two square levels from the source's rounded-up size
@@ -142,24 +136,22 @@ float* ZTAppTexture2D_Tex2D_Filter_f32(const _ZTAPP_TEXTURE2D* texture, float* o
 // a null chain or source (chain untouched). When a level cannot be made (no
 // memory, or a byte size beyond 32 bits, e.g. a 32768 x 32768 grey top) the
 // levels made so far are freed and -1 returns with the chain empty.
-int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
-                                        const _ZTAPP_TEXTURE2D* source, uint32_t format);
+int32_t ZTAppTexture2D_MipMaps_Generate(_ZTAPP_TEXTURE2D_MIPMAPS* chain, const _ZTAPP_TEXTURE2D* source,
+                                        uint32_t format);
 // The grey copy of a picture at its own size (as ZTAppTexture2D_CreateRender
 // to GRY_F32) and the chain generated from that copy (as
 // ZTAppTexture2D_MipMaps_Generate with GRY_F32), the same bits either way; an
 // 8-bit power-of-two square picture takes one pass for the copy and the top
 // level. Returns the copy (the caller owns it) with the chain filled, or null
 // with the chain empty (null argument, no memory).
-_ZTAPP_TEXTURE2D* ZTAppTexture2D__CreateGreyAndMipMaps(_ZTAPP_TEXTURE2D_MIPMAPS* chain,
-                                                      const _ZTAPP_TEXTURE2D* source);
+_ZTAPP_TEXTURE2D* ZTAppTexture2D__CreateGreyAndMipMaps(_ZTAPP_TEXTURE2D_MIPMAPS* chain, const _ZTAPP_TEXTURE2D* source);
 // Frees every level and zeroes the record; null ignored.
 // The one pass of ZTAppTexture2D__CreateGreyAndMipMaps over n pixels of an
 // 8-bit picture given as bytes: `step` bytes a pixel, red at byte `red`,
 // green at byte 1, blue at byte 2 - red (3, 0: an RGB_U8 texture's pixels;
 // 4, 2: B, G, R, X rows); stores each pixel's grey value (unless grey is
 // null) and top-level value. Other layouts store nothing.
-void ZTAppTexture2D__GreyTopPixels(const uint8_t* px, uint32_t step, uint32_t red, size_t n, float* grey,
-                                   float* top);
+void ZTAppTexture2D__GreyTopPixels(const uint8_t* px, uint32_t step, uint32_t red, size_t n, float* grey, float* top);
 // Makes a chain whose top level is `top` (GRY_F32, a power-of-two square;
 // the chain owns it from now on) and fills the levels below as
 // ZTAppTexture2D_MipMaps_Generate does. Returns the level count, or -1 with
@@ -168,8 +160,7 @@ void ZTAppTexture2D__GreyTopPixels(const uint8_t* px, uint32_t step, uint32_t re
 int32_t ZTAppTexture2D__MipMaps_FromTop(_ZTAPP_TEXTURE2D_MIPMAPS* chain, _ZTAPP_TEXTURE2D* top);
 void ZTAppTexture2D_MipMaps_ReleaseLevels(_ZTAPP_TEXTURE2D_MIPMAPS* chain);
 // Slot min(k, level_count - 1); null for a null or empty chain.
-_ZTAPP_TEXTURE2D* ZTAppTexture2D_MipMaps_GetLevel(const _ZTAPP_TEXTURE2D_MIPMAPS* chain,
-                                                  uint32_t k);
+_ZTAPP_TEXTURE2D* ZTAppTexture2D_MipMaps_GetLevel(const _ZTAPP_TEXTURE2D_MIPMAPS* chain, uint32_t k);
 
 // ---------------------------------------------------------------------------
 // Height to normal. Normals are encoded as n * 0.5 + 0.5 per channel, X to the
@@ -181,17 +172,15 @@ _ZTAPP_TEXTURE2D* ZTAppTexture2D_MipMaps_GetLevel(const _ZTAPP_TEXTURE2D_MIPMAPS
 // neighbours radius apart in texture coordinates, supersampled on a
 // min(samples, 32)^2 grid (0 counts as 1). Returns 0; -1 (nothing written)
 // for a null texture or a source or destination of another format.
-int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination,
-                                          const _ZTAPP_TEXTURE2D* source, float height_scale,
-                                          float radius, uint32_t samples);
+int32_t ZTAppTexture2D_Ren2D_Depth2Normal(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
+                                          float height_scale, float radius, uint32_t samples);
 
 // The same with the neighbours radius apart along u and radius_v along v (a
 // map whose pixels are not square in texture coordinates) and the given edge
 // mode. With radius_v == radius and ZTAPP_EDGES_WRAP the result is
 // ZTAppTexture2D_Ren2D_Depth2Normal's, bit for bit.
-int32_t ZTAppTexture2D_Ren2D_Depth2NormalEx(_ZTAPP_TEXTURE2D* destination,
-                                            const _ZTAPP_TEXTURE2D* source, float height_scale,
-                                            float radius, float radius_v, uint32_t samples,
+int32_t ZTAppTexture2D_Ren2D_Depth2NormalEx(_ZTAPP_TEXTURE2D* destination, const _ZTAPP_TEXTURE2D* source,
+                                            float height_scale, float radius, float radius_v, uint32_t samples,
                                             uint32_t edges);
 
 // The heights the conversion centres each pixel's normal on (one sample per
@@ -216,8 +205,7 @@ int32_t ZTAppTexture2D_NormalizeHeights(_ZTAPP_TEXTURE2D* texture);
 // min(samples, 16)^2 grid. Each texture is stored in its slot, or freed when
 // the slot is null. With size 0 or a failed allocation both slots receive
 // null and nothing is made. Returns 0 (-1 when nothing could be made).
-int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_depth,
-                                                        _ZTAPP_TEXTURE2D** out_normal,
+int32_t ZTAppTexture2D_CreateRenderSphereDepthAndNormal(_ZTAPP_TEXTURE2D** out_depth, _ZTAPP_TEXTURE2D** out_normal,
                                                         uint32_t size, uint32_t samples);
 
 // (x, y, sqrt(1 - x^2 - y^2)) and returns the z; (0, 0, 1) and 0 outside the
@@ -231,37 +219,31 @@ float GetSphereNormal(_FM3DVEC3_F32* out, float x, float y);
 // Bilinear samples of one format (no format check): grey returns the value,
 // RGB writes three floats (8-bit scaled by 1/255) and returns out.
 float __ZTAppTexture2D_Tex2D_Gry_f32__(const _ZTAPP_TEXTURE2D* texture, float u, float v);
-float* __ZTAppTexture2D_Tex2D_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u,
-                                        float v);
-float* __ZTAppTexture2D_Tex2D_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u,
-                                       float v);
+float* __ZTAppTexture2D_Tex2D_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v);
+float* __ZTAppTexture2D_Tex2D_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v);
 // Nearest samples of one format.
 float __ZTAppTexture2D_Tex2D_Fast_Gry_f32__(const _ZTAPP_TEXTURE2D* texture, float u, float v);
-float* __ZTAppTexture2D_Tex2D_Fast_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3,
-                                             float u, float v);
-float* __ZTAppTexture2D_Tex2D_Fast_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3,
-                                            float u, float v);
+float* __ZTAppTexture2D_Tex2D_Fast_RGB_f32__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v);
+float* __ZTAppTexture2D_Tex2D_Fast_RGB_u8__(const _ZTAPP_TEXTURE2D* texture, float* out3, float u, float v);
 
 // a mod b for an a holding a negative 32-bit value: b - (~a) mod b - 1.
 uint32_t __Negative_Mod__(uint32_t a, uint32_t b);
 // Bilinear blend of four corners (c0 c1 top, c2 c3 bottom) at s across, t down.
 float __Lerp2x2_Gry_f32__(float c0, float c1, float c2, float c3, float s, float t);
-float* __Lerp2x2_RGB_f32__(float* out3, const float* c0, const float* c1, const float* c2,
-                           const float* c3, float s, float t);
+float* __Lerp2x2_RGB_f32__(float* out3, const float* c0, const float* c1, const float* c2, const float* c3, float s,
+                           float t);
 // Blends raw bytes and scales the result by 1/255.
-float* __Lerp2x2_RGB_u8__(float* out3, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
-                          const uint8_t* c3, float s, float t);
+float* __Lerp2x2_RGB_u8__(float* out3, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2, const uint8_t* c3,
+                          float s, float t);
 
 // Runs fn over pixels 0 .. n - 1 split into one contiguous slice per hardware
 // thread (sizes differ by at most one; one worker when the count is unknown);
 // returns 0 after every worker is joined.
 int32_t __ZTAppTexture2D_Ren2D_MultiThread__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n);
 // The same with an explicit worker count (0 runs one worker).
-int32_t __ZTAppTexture2D_Ren2D_MultiThreadN__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n,
-                                              uint32_t workers);
+int32_t __ZTAppTexture2D_Ren2D_MultiThreadN__(ZTAPP_REN2D_THREAD_FN fn, void* job, uint32_t n, uint32_t workers);
 // Splits n pixels over workers: item i gets first/count (job left untouched).
-void __ZTAppTexture2D_Ren2D_Split__(_ZTAPP_REN2D_THREAD_ITEM* items, uint32_t workers,
-                                    uint32_t n);
+void __ZTAppTexture2D_Ren2D_Split__(_ZTAPP_REN2D_THREAD_ITEM* items, uint32_t workers, uint32_t n);
 // Worker of the resampling renders (job: _ZTAPP_RENDER_JOB); -1 without
 // destination or source.
 int32_t ____ZTAppTexture2D_RenderCamera3x3_ThreadFn____(_ZTAPP_REN2D_THREAD_ITEM* item);
@@ -272,23 +254,19 @@ uint32_t __RoundToPowerOf2(uint32_t n);
 int32_t ____ZTAppTexture2D_Ren2D_Depth2Normal_ThreadFn____(_ZTAPP_REN2D_THREAD_ITEM* item);
 // Computes and stores pixels first .. first + count - 1 (clipped to W * H);
 // nothing for a source or destination of another format.
-void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source,
-                                                _ZTAPP_TEXTURE2D* destination,
-                                                float height_scale, float radius, uint32_t first,
-                                                uint32_t count, uint32_t samples);
+void __ZTAppTexture2D_Ren2D_Depth2Normal_Pixels(const _ZTAPP_TEXTURE2D* source, _ZTAPP_TEXTURE2D* destination,
+                                                float height_scale, float radius, uint32_t first, uint32_t count,
+                                                uint32_t samples);
 // The same for a whole job (its radius_v and edges too).
-void __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(const _ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t first,
-                                                   uint32_t count);
+void __ZTAppTexture2D_Ren2D_Depth2Normal_JobPixels(const _ZTAPP_DEPTH2NORMAL_JOB* job, uint32_t first, uint32_t count);
 // The heights of ZTAppTexture2D_Ren2D_Depth2NormalHeights for pixels first ..
 // first + count - 1 of a width x height map (clipped to the map), written from
 // out on; nothing for a null source or one of another format.
-void __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(const _ZTAPP_TEXTURE2D* source, uint32_t width,
-                                                       uint32_t height, uint32_t edges, uint32_t first,
-                                                       uint32_t count, float* out);
+void __ZTAppTexture2D_Ren2D_Depth2NormalHeights_Pixels(const _ZTAPP_TEXTURE2D* source, uint32_t width, uint32_t height,
+                                                       uint32_t edges, uint32_t first, uint32_t count, float* out);
 // The unit normal at (u, v).
-_FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source,
-                                                          _FM3DVEC3_F32* out, float height_scale,
-                                                          float radius, float u, float v);
+_FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D* source, _FM3DVEC3_F32* out,
+                                                          float height_scale, float radius, float u, float v);
 // Vector kernels in force: 0 the scalar code only, 1 AVX2 (when the processor
 // has it and the build includes it). _Set lowers or restores the level and
 // returns the one now in force (tests compare both paths); not while a
@@ -296,7 +274,6 @@ _FM3DVEC3_F32* __ZTAppTexture2D_Ren2D_Depth2Normal_PixClr(const _ZTAPP_TEXTURE2D
 uint32_t ZTAppTexture2D__SimdLevel_Get();
 uint32_t ZTAppTexture2D__SimdLevel_Set(uint32_t level);
 // normalize(a x b).
-_FM3DVEC3_F32* __Vec3GetTriangleNormal_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a,
-                                           const _FM3DVEC3_F32* b);
+_FM3DVEC3_F32* __Vec3GetTriangleNormal_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* a, const _FM3DVEC3_F32* b);
 // n * 0.5 + 0.5 per component.
 _FM3DVEC3_F32* __Vec3NormalToColor_f32(_FM3DVEC3_F32* out, const _FM3DVEC3_F32* n);

@@ -10,17 +10,17 @@
 
 namespace zt_detail {
 
-using zt_kernel::NegativeMod;
-using zt_kernel::FloorInt;
 using zt_kernel::AxisTap;
-using zt_kernel::WrapIndex;
+using zt_kernel::Bilinear;
+using zt_kernel::BilinearAt;
 using zt_kernel::BilinearAxis;
+using zt_kernel::FloorInt;
+using zt_kernel::GryAt;
 using zt_kernel::Lerp2x2;
 using zt_kernel::NearestIndex;
-using zt_kernel::BilinearAt;
-using zt_kernel::Bilinear;
-using zt_kernel::GryAt;
+using zt_kernel::NegativeMod;
 using zt_kernel::SampleGry;
+using zt_kernel::WrapIndex;
 
 // Clamp-to-edge taps: p = c * n held within [-1, n + 1] (beyond it both taps
 // already sit on the border pixel), i0 = floor(p - 0.5) and i1 = i0 + 1 each
@@ -41,10 +41,8 @@ ZT_KERNEL AxisTap BilinearAxisClamp(float c, uint32_t n) {
 
 // The taps of one axis with the borders wrapping or clamped.
 template <bool kClamp> ZT_KERNEL AxisTap EdgeAxis(float c, uint32_t n) {
-  if constexpr (kClamp)
-    return BilinearAxisClamp(c, n);
-  else
-    return BilinearAxis(c, n);
+  if constexpr (kClamp) return BilinearAxisClamp(c, n);
+  else return BilinearAxis(c, n);
 }
 
 // Bilinear sample of any format as R, G, B, A.
@@ -62,8 +60,7 @@ inline void SampleRGBA(const _ZTAPP_TEXTURE2D* tex, float u, float v, float* out
       Bilinear<3, uint8_t>(tex, u, v, out4);
       out4[3] = 1.0f;
       break;
-    default:
-      out4[0] = out4[1] = out4[2] = out4[3] = 0.0f;
+    default: out4[0] = out4[1] = out4[2] = out4[3] = 0.0f;
   }
 }
 

@@ -97,8 +97,7 @@ template <class V> V* CircleCenter3(V* out, S<V>* radiusOut, const V* pa, const 
 template <class T> struct BezierCoef {
   T c1, c2, c3;
   BezierCoef(T p0, T p1, T p2, T p3)
-      : c1(T(3) * p1 - T(3) * p0),
-        c2(T(3) * p0 + T(3) * p2 - T(2) * (T(3) * p1)),
+      : c1(T(3) * p1 - T(3) * p0), c2(T(3) * p0 + T(3) * p2 - T(2) * (T(3) * p1)),
         c3(p3 + T(3) * p1 - (T(3) * p2 + p0)) {}
 };
 
@@ -112,8 +111,7 @@ template <class T> T BezierTan(T p0, T p1, T p2, T p3, T t) {
   return ((T(2) - t) * p0 + (T(2) - T(3) * t) * p2 + p3 * t - (T(4) - T(3) * t) * p1) * t + p1 - p0;
 }
 
-template <class V>
-V* BezierV(V* out, const V* pp0, const V* pp1, const V* pp2, const V* pp3, S<V> t) {
+template <class V> V* BezierV(V* out, const V* pp0, const V* pp1, const V* pp2, const V* pp3, S<V> t) {
   using T = S<V>;
   const auto p0 = Ld(pp0), p1 = Ld(pp1), p2 = Ld(pp2), p3 = Ld(pp3);
   const T t2 = t * t, t3 = t2 * t;
@@ -125,8 +123,7 @@ V* BezierV(V* out, const V* pp0, const V* pp1, const V* pp2, const V* pp3, S<V> 
   return St(out, r);
 }
 
-template <class V>
-V* BezierTanV(V* out, const V* pp0, const V* pp1, const V* pp2, const V* pp3, S<V> t) {
+template <class V> V* BezierTanV(V* out, const V* pp0, const V* pp1, const V* pp2, const V* pp3, S<V> t) {
   const auto p0 = Ld(pp0), p1 = Ld(pp1), p2 = Ld(pp2), p3 = Ld(pp3);
   Arr<V> r;
   for (int i = 0; i < N<V>; ++i) r[i] = BezierTan(p0[i], p1[i], p2[i], p3[i], t);
@@ -153,13 +150,11 @@ template <class T> T InvBezier(T x, T p0, T p1, T p2, T p3, int32_t n) {
   return t;
 }
 
-template <class V>
-V* Hermite(V* out, const V* pp1, const V* pt1, const V* pp2, const V* pt2, S<V> s) {
+template <class V> V* Hermite(V* out, const V* pp1, const V* pt1, const V* pp2, const V* pt2, S<V> s) {
   using T = S<V>;
   const auto p1 = Ld(pp1), t1 = Ld(pt1), p2 = Ld(pp2), t2 = Ld(pt2);
   const T s2 = s * s, s3 = s2 * s;
-  const T kt2 = s3 - s2, kp2 = T(3) * s2 - T(2) * s3, kp1 = T(2) * s3 - T(3) * s2 + T(1),
-          kt1 = s3 - T(2) * s2 + s;
+  const T kt2 = s3 - s2, kp2 = T(3) * s2 - T(2) * s3, kp1 = T(2) * s3 - T(3) * s2 + T(1), kt1 = s3 - T(2) * s2 + s;
   Arr<V> r;
   for (int i = 0; i < N<V>; ++i) r[i] = t2[i] * kt2 + (p2[i] * kp2 + (p1[i] * kp1 + t1[i] * kt1));
   return St(out, r);

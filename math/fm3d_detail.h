@@ -108,9 +108,7 @@ template <class R> inline R* St(R* p, const Arr<R>& a) {
 template <class T> inline T Min(T a, T b) { return a < b ? a : b; }
 template <class T> inline T Max(T a, T b) { return a > b ? a : b; }
 template <class T> inline T LerpS(T a, T b, T t) { return a + (b - a) * t; }
-template <class T> inline T Smooth01(T x) {
-  return x < T(0.5) ? x * x * T(2) : (T(4) - (x + x)) * x - T(1);
-}
+template <class T> inline T Smooth01(T x) { return x < T(0.5) ? x * x * T(2) : (T(4) - (x + x)) * x - T(1); }
 template <class T> inline T LerpX2(T a, T b, T t) { return (b - a) * Smooth01(t) + a; }
 template <class T> inline uint8_t IsInRange(T v, T b1, T b2) {
   if (b2 > b1) return (b1 <= v && v <= b2) ? 1 : 0;

@@ -100,8 +100,7 @@ V* Line2Intersection(V* out, S<V>* tOut, const V* pp1, const V* pd1, const V* pp
 }
 
 template <class V>
-V* Line2IntersectionPP(V* out, S<V>* tOut, const V* a1, const V* b1, const V* a2, const V* b2,
-                       int32_t normalizeFlag) {
+V* Line2IntersectionPP(V* out, S<V>* tOut, const V* a1, const V* b1, const V* a2, const V* b2, int32_t normalizeFlag) {
   const V d1 = Mk<V>(Sub(Ld(b1), Ld(a1))), d2 = Mk<V>(Sub(Ld(b2), Ld(a2)));
   const V p1 = *a1, p2 = *a2;
   return Line2Intersection(out, tOut, &p1, &d1, &p2, &d2, normalizeFlag);
@@ -124,12 +123,9 @@ template <class V> uint8_t SegmentsIntersect(V* out, const V* pa1, const V* pb1,
   // Parallel or collinear: an end of the second segment on the first.
   const T len = LenA(Sub(a1, b1));
   const A<T, 2>* hit = nullptr;
-  if (LenA(Sub(a1, a2)) + LenA(Sub(b1, a2)) <= len)
-    hit = &a2;
-  else if (LenA(Sub(a1, b2)) + LenA(Sub(b1, b2)) <= len)
-    hit = &b2;
-  else
-    return 0;
+  if (LenA(Sub(a1, a2)) + LenA(Sub(b1, a2)) <= len) hit = &a2;
+  else if (LenA(Sub(a1, b2)) + LenA(Sub(b1, b2)) <= len) hit = &b2;
+  else return 0;
   if (out) St(out, *hit);
   return 1;
 }
@@ -361,8 +357,7 @@ template <class V> uint8_t RayCube(const V* pp, const V* pd, const V* pa, const 
   const int pairs[3][2] = {{0, 1}, {1, 2}, {2, 0}};
   for (const auto& ij : pairs) {
     const int i = ij[0], j = ij[1];
-    const V2 p2 = Mk<V2>({p[i], p[j]}), d2 = Mk<V2>({d[i], d[j]}), a2 = Mk<V2>({a[i], a[j]}),
-             b2 = Mk<V2>({b[i], b[j]});
+    const V2 p2 = Mk<V2>({p[i], p[j]}), d2 = Mk<V2>({d[i], d[j]}), a2 = Mk<V2>({a[i], a[j]}), b2 = Mk<V2>({b[i], b[j]});
     if (!RayRect(&p2, &d2, &a2, &b2, 1)) return 0;
   }
   return 1;
@@ -443,8 +438,7 @@ uint8_t TriangleCore(const V* pp, const V* pd, const V* pt0, const V* pt1, const
   return (t > eps && rest > eps) ? 1 : 0;
 }
 
-template <TriKind Kind, class V>
-uint8_t TriangleHit(const V* p, const V* d, const V* t0, const V* t1, const V* t2) {
+template <TriKind Kind, class V> uint8_t TriangleHit(const V* p, const V* d, const V* t0, const V* t1, const V* t2) {
   return TriangleCore<Kind>(p, d, t0, t1, t2, static_cast<const V*>(nullptr));
 }
 template <TriKind Kind, class V>
@@ -520,8 +514,7 @@ template <class V> S<V> HeightFromPlane(const V* p, const V* q, const V* pn, int
   return DotA(Sub(Ld(p), Ld(q)), n) * s;
 }
 
-template <class V>
-S<V> PlaneDepth(V* out, const V* pp, const V* pd, const V* q, const V* pn, int32_t normalizeFlag) {
+template <class V> S<V> PlaneDepth(V* out, const V* pp, const V* pd, const V* q, const V* pn, int32_t normalizeFlag) {
   using T = S<V>;
   const auto p = Ld(pp), d = Ld(pd), n = Ld(pn);
   const T s = normalizeFlag != 0 ? InvLen(LenA(d)) : T(1);

@@ -110,8 +110,7 @@ template <class M> M* SclRotPos2D(M* out, S<M> sx, S<M> sy, S<M> angle, S<M> px,
 }
 
 template <class M>
-M* SclRotPos3D(M* out, S<M> sx, S<M> sy, S<M> sz, S<M> ax, S<M> ay, S<M> az, S<M> px, S<M> py,
-               S<M> pz) {
+M* SclRotPos3D(M* out, S<M> sx, S<M> sy, S<M> sz, S<M> ax, S<M> ay, S<M> az, S<M> px, S<M> py, S<M> pz) {
   using T = S<M>;
   const auto b = RotXYZBlock(ax, ay, az);
   const T sc[3] = {sx, sy, sz};
@@ -176,18 +175,10 @@ template <class M> M* Transpose(M* out, const M* pm) {
 template <class T> struct Minors4 {
   T s0, s1, s2, s3, s4, s5, c0, c1, c2, c3, c4, c5;
   explicit Minors4(const std::array<T, 16>& m)
-      : s0(m[0] * m[5] - m[4] * m[1]),
-        s1(m[0] * m[6] - m[4] * m[2]),
-        s2(m[0] * m[7] - m[4] * m[3]),
-        s3(m[1] * m[6] - m[5] * m[2]),
-        s4(m[1] * m[7] - m[5] * m[3]),
-        s5(m[2] * m[7] - m[6] * m[3]),
-        c0(m[8] * m[13] - m[12] * m[9]),
-        c1(m[8] * m[14] - m[12] * m[10]),
-        c2(m[8] * m[15] - m[12] * m[11]),
-        c3(m[9] * m[14] - m[13] * m[10]),
-        c4(m[9] * m[15] - m[13] * m[11]),
-        c5(m[10] * m[15] - m[14] * m[11]) {}
+      : s0(m[0] * m[5] - m[4] * m[1]), s1(m[0] * m[6] - m[4] * m[2]), s2(m[0] * m[7] - m[4] * m[3]),
+        s3(m[1] * m[6] - m[5] * m[2]), s4(m[1] * m[7] - m[5] * m[3]), s5(m[2] * m[7] - m[6] * m[3]),
+        c0(m[8] * m[13] - m[12] * m[9]), c1(m[8] * m[14] - m[12] * m[10]), c2(m[8] * m[15] - m[12] * m[11]),
+        c3(m[9] * m[14] - m[13] * m[10]), c4(m[9] * m[15] - m[13] * m[11]), c5(m[10] * m[15] - m[14] * m[11]) {}
   T Det() const { return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0; }
 };
 
@@ -196,8 +187,7 @@ template <class M> S<M> Determinant(const M* pm) {
   if constexpr (D<M> == 2) {
     return m[0] * m[3] - m[2] * m[1];
   } else if constexpr (D<M> == 3) {
-    return m[0] * (m[4] * m[8] - m[7] * m[5]) + m[1] * (m[5] * m[6] - m[8] * m[3]) +
-           m[2] * (m[3] * m[7] - m[6] * m[4]);
+    return m[0] * (m[4] * m[8] - m[7] * m[5]) + m[1] * (m[5] * m[6] - m[8] * m[3]) + m[2] * (m[3] * m[7] - m[6] * m[4]);
   } else {
     return Minors4<S<M>>(m).Det();
   }
@@ -254,10 +244,9 @@ template <class M> M* Inverse(M* out, S<M>* detOut, const M* pm) {
   } else {
     T det;
     if constexpr (D<M> == 3)
-      det = m[2] * (m[3] * m[7] - m[4] * m[6]) + m[0] * (m[4] * m[8] - m[5] * m[7]) +
-            m[1] * (m[5] * m[6] - m[3] * m[8]);
-    else
-      det = Minors4<T>(m).Det();
+      det =
+          m[2] * (m[3] * m[7] - m[4] * m[6]) + m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]);
+    else det = Minors4<T>(m).Det();
     if (detOut) *detOut = det;
     return St(out, AdjugateTimes<M>(m, T(1) / det));
   }
@@ -289,8 +278,8 @@ template <bool LH, class M> M* InvPerspective(M* out, S<M> w, S<M> h, S<M> zn, S
 // Projective map of the quadrilateral p0..p3 onto the rectangle (x0, y0) -
 // (x1, y1): p0 -> (x0, y0), p1 -> (x1, y0), p2 -> (x0, y1), p3 -> (x1, y1).
 template <class M, class V>
-M* Perspective4xP(M* out, M* outInv, const V* p0, const V* p1, const V* p2, const V* p3, S<M> x0,
-                  S<M> y0, S<M> x1, S<M> y1) {
+M* Perspective4xP(M* out, M* outInv, const V* p0, const V* p1, const V* p2, const V* p3, S<M> x0, S<M> y0, S<M> x1,
+                  S<M> y1) {
   using T = S<M>;
   const T nan = Nan<T>();
   // A: the affine map taking p0, p1, p2 to (0, 0), (1, 0), (0, 1).

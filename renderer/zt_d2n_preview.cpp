@@ -22,8 +22,8 @@
 namespace {
 
 using zt_preview::Frame;
-using zt_preview::Kept;
 using zt_preview::kChunk;
+using zt_preview::Kept;
 using zt_preview::Located;
 
 enum : uint32_t { kViewHeight = 0, kViewNormal = 1, kViewMaterial = 2, kViewAll = 3 };
@@ -64,9 +64,7 @@ struct NearestGrey {
 };
 struct BilinearGrey {
   const _ZTAPP_TEXTURE2D* t;
-  ZT_KERNEL void operator()(float u, float v, float* c) const {
-    c[0] = c[1] = c[2] = zt_kernel::SampleGry(t, u, v);
-  }
+  ZT_KERNEL void operator()(float u, float v, float* c) const { c[0] = c[1] = c[2] = zt_kernel::SampleGry(t, u, v); }
 };
 struct NearestRgb {
   const _ZTAPP_TEXTURE2D* t;
@@ -102,8 +100,7 @@ ZT_KERNEL uint32_t ToPixel(const Frame& f, float* c) {
   if (!(f.channels & 2)) c[1] = 0.0f;
   if (!(f.channels & 4)) c[2] = 0.0f;
   if (f.mono) c[0] = c[1] = c[2] = (c[0] + c[1] + c[2]) / f.kept;
-  return zt_kernel::Pack(zt_kernel::Cv<uint8_t>(c[2]), zt_kernel::Cv<uint8_t>(c[1]), zt_kernel::Cv<uint8_t>(c[0]),
-                         0);
+  return zt_kernel::Pack(zt_kernel::Cv<uint8_t>(c[2]), zt_kernel::Cv<uint8_t>(c[1]), zt_kernel::Cv<uint8_t>(c[0]), 0);
 }
 
 // Locates n pixels of row sy whose camera x runs sx, sx + 1, ...
@@ -175,8 +172,7 @@ void FillBackground(const Frame& f, uint32_t* out, uint32_t begin, uint32_t end)
 // Shades n located pixels into out. With kMaterial the sample is lit as
 // material; when keep is given the raw samples are also stored there.
 template <bool kMaterial, class Sampler>
-void ShadeLocated(const Frame& f, const Sampler& sample, const Located& loc, uint32_t n, uint32_t* out,
-                  Kept* keep) {
+void ShadeLocated(const Frame& f, const Sampler& sample, const Located& loc, uint32_t n, uint32_t* out, Kept* keep) {
   for (uint32_t i = 0; i < n; ++i) {
     if (!loc.inside[i]) {
       out[i] = f.background;
@@ -212,8 +208,7 @@ void ShadeKeptAsMaterial(const Frame& f, const Located& loc, const Kept& kept, u
 }
 
 template <bool kMaterial>
-void ShadeWith(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, uint32_t n, uint32_t* out,
-               Kept* keep) {
+void ShadeWith(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, uint32_t n, uint32_t* out, Kept* keep) {
   if (f.vector && zt_preview::VectorSamples(t)) {
     zt_preview::ShadeAvx2(f, t, kMaterial, loc, n, out, keep);
   } else if (t && t->format == ZTAPP_TEXTURE2D_GRY_F32) {
@@ -231,8 +226,7 @@ void ShadeWith(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, ui
 }
 
 // A run of n pixels whose camera x runs sx, sx + 1, ..., of one kind.
-template <int kKind>
-void ShadeRun(const Frame& f, uint32_t* out, uint32_t n, uint32_t sx, double sy) {
+template <int kKind> void ShadeRun(const Frame& f, uint32_t* out, uint32_t n, uint32_t sx, double sy) {
   const Run r = InsideRun(f, sx, n, sy);
   FillBackground(f, out, 0, r.begin);
   FillBackground(f, out, r.end, n);
@@ -282,8 +276,8 @@ bool SharesTaps(const Frame& f) {
 // (bilinear taps or nearest texel) worked out once for both textures. The raw
 // normal samples are kept for the material.
 template <bool kBilinear>
-void ShadeHeightAndNormal(const Frame& f, const Located& loc, uint32_t n, uint32_t* out_height,
-                          uint32_t* out_normal, Kept& kept) {
+void ShadeHeightAndNormal(const Frame& f, const Located& loc, uint32_t n, uint32_t* out_height, uint32_t* out_normal,
+                          Kept& kept) {
   const _ZTAPP_TEXTURE2D* ht = f.height;
   const _ZTAPP_TEXTURE2D* nt = f.normal;
   const float* hp = reinterpret_cast<const float*>(ht->pixels);
@@ -326,9 +320,7 @@ void ShadeFullRowAll(const Frame& f, uint32_t* out, uint32_t cols, double sy) {
     FillBackground(f, out, std::min(cols, base), std::min(cols, base + r.begin));
     FillBackground(f, out, std::min(cols, base + r.end), std::min(cols, base + w3));
   }
-  const auto count = [cols](uint32_t start, uint32_t n) {
-    return start >= cols ? 0u : std::min(n, cols - start);
-  };
+  const auto count = [cols](uint32_t start, uint32_t n) { return start >= cols ? 0u : std::min(n, cols - start); };
   Located loc;
   Kept kept;
   const bool shared = SharesTaps(f);
@@ -370,8 +362,8 @@ struct WorkerSlot {
 
 int32_t RunWorker(void* arg) {
   const auto* slot = static_cast<const WorkerSlot*>(arg);
-  return T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(slot->renderer, slot->bitmap, slot->first,
-                                                                  slot->count, slot->viewport);
+  return T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(slot->renderer, slot->bitmap, slot->first, slot->count,
+                                                                 slot->viewport);
 }
 
 void ApplyFont(T_WGDI_Bitmap* bitmap) {
@@ -384,8 +376,8 @@ void ApplyPen(T_WGDI_Bitmap* bitmap) {
 
 void DrawCaption(T_WGDI_Bitmap* bitmap, const wchar_t* text, int32_t left, int32_t right) {
   _KDRAW_RECT rect{left, kCaptionTop, right, kCaptionBottom};
-  WGDI_Bitmap_DrawTextExW(bitmap->draw_view->surface, text, static_cast<int>(std::wcslen(text)), &rect,
-                          KDRAW_DT_CENTER, nullptr);
+  WGDI_Bitmap_DrawTextExW(bitmap->draw_view->surface, text, static_cast<int>(std::wcslen(text)), &rect, KDRAW_DT_CENTER,
+                          nullptr);
 }
 
 void DrawDividers(T_WGDI_Bitmap* bitmap, int32_t c, int32_t h) {
@@ -441,9 +433,8 @@ float* Vec3Reflect(float* out, const float* v, const float* n) {
   return out;
 }
 
-int T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(const T_ZTD2NRenderer* renderer,
-                                                            T_WGDI_Bitmap* bitmap, uint32_t first,
-                                                            uint32_t count,
+int T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(const T_ZTD2NRenderer* renderer, T_WGDI_Bitmap* bitmap,
+                                                            uint32_t first, uint32_t count,
                                                             const T_Viewport2D3_F64* viewport) {
   const _VP2D3_VIEWPORT_F64* camera = viewport->screen_view->camera_record;
   const WGDI_HBITMAP surface = bitmap->draw_view->surface;

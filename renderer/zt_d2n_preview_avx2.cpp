@@ -95,14 +95,13 @@ inline V Blend4(const float* p, VI o00, VI o01, VI o10, VI o11, const AxisTap8& 
 }
 
 // The texture's samples at eight (u, v): grey gives (h, h, h).
-template <bool kRgb, bool kBilinear>
-inline Rgb8 Sample8(const _ZTAPP_TEXTURE2D* t, V u, V v) {
+template <bool kRgb, bool kBilinear> inline Rgb8 Sample8(const _ZTAPP_TEXTURE2D* t, V u, V v) {
   const float* px = reinterpret_cast<const float*>(t->pixels);
   const VI w = _mm256_set1_epi32(static_cast<int32_t>(t->width));
   Rgb8 c;
   if constexpr (!kBilinear) {
-    const VI o = Offsets<kRgb>(
-        _mm256_add_epi32(_mm256_mullo_epi32(NearestIndex8(v, t->height), w), NearestIndex8(u, t->width)));
+    const VI o =
+        Offsets<kRgb>(_mm256_add_epi32(_mm256_mullo_epi32(NearestIndex8(v, t->height), w), NearestIndex8(u, t->width)));
     c.r = _mm256_i32gather_ps(px, o, 4);
     if constexpr (kRgb) {
       c.g = _mm256_i32gather_ps(px + 1, o, 4);
@@ -164,8 +163,7 @@ inline void StorePixels(const Frame& f, uint32_t* out, VI inside, const Rgb8& c,
 }
 
 template <bool kRgb, bool kBilinear, bool kMaterial>
-void ShadeChunk(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, uint32_t n, uint32_t* out,
-                Kept* keep) {
+void ShadeChunk(const Frame& f, const _ZTAPP_TEXTURE2D* t, const Located& loc, uint32_t n, uint32_t* out, Kept* keep) {
   for (uint32_t i = 0; i < n; i += 8) {
     const uint32_t rem = n - i;
     const VI inside = LoadInside(loc.inside + i, rem);
@@ -260,8 +258,8 @@ void LocateAvx2(const Frame& f, uint32_t sx, uint32_t n, double sy, Located& loc
   }
 }
 
-void ShadeAvx2(const Frame& f, const _ZTAPP_TEXTURE2D* t, bool material, const Located& loc, uint32_t n,
-               uint32_t* out, Kept* keep) {
+void ShadeAvx2(const Frame& f, const _ZTAPP_TEXTURE2D* t, bool material, const Located& loc, uint32_t n, uint32_t* out,
+               Kept* keep) {
   const bool rgb = t->format == ZTAPP_TEXTURE2D_RGB_F32;
   const uint32_t kind = (rgb ? 4u : 0u) | (f.bilinear ? 2u : 0u) | (material ? 1u : 0u);
   switch (kind) {

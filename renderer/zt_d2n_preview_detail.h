@@ -93,8 +93,8 @@ void LocateAvx2(const Frame& f, uint32_t sx, uint32_t n, double sy, Located& loc
 
 // Shades n located pixels sampled from t (VectorSamples(t)) into out, lit as
 // material when material is set; raw samples also go to keep when given.
-void ShadeAvx2(const Frame& f, const _ZTAPP_TEXTURE2D* t, bool material, const Located& loc, uint32_t n,
-               uint32_t* out, Kept* keep);
+void ShadeAvx2(const Frame& f, const _ZTAPP_TEXTURE2D* t, bool material, const Located& loc, uint32_t n, uint32_t* out,
+               Kept* keep);
 
 // Height and normal pixels of the same located pixels at shared taps (both
 // textures of the same size, VectorSamples of both); raw normals to keep.

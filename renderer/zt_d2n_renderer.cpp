@@ -33,23 +33,9 @@ float __Slow_01_f32__(float a, float b) {
 }
 
 T_ZTD2NRenderer::T_ZTD2NRenderer(const _ZTAPP_TEXTURE2D* heights)
-    : mip_maps{},
-      depth_level(nullptr),
-      normal_texture(nullptr),
-      depth_texture(nullptr),
-      normal_dirty(1),
-      render_count(0),
-      tiling(0),
-      pixel_filter(0),
-      mono(0),
-      view_mode(3),
-      channels(7),
-      background_color(0x404040),
-      resolution(10),
-      max_height(1.0f),
-      max_height_range(0.0f),
-      pixel_radius(0.01f),
-      green_down(0) {
+    : mip_maps{}, depth_level(nullptr), normal_texture(nullptr), depth_texture(nullptr), normal_dirty(1),
+      render_count(0), tiling(0), pixel_filter(0), mono(0), view_mode(3), channels(7), background_color(0x404040),
+      resolution(10), max_height(1.0f), max_height_range(0.0f), pixel_radius(0.01f), green_down(0) {
   DepthTexture_Set(heights);  // null: nothing, the chain stays empty
 }
 
@@ -220,10 +206,8 @@ int T_ZTD2NRenderer::NormalTexture_Get(_ZTAPP_TEXTURE2D** out) {
   if (!normal_texture || normal_dirty) return -1;
   _ZTAPP_TEXTURE2D* copy = CopyOf(normal_texture);
   if (!copy) return -1;
-  if (out)
-    *out = copy;
-  else
-    ZTAppTexture2D_Release(copy);
+  if (out) *out = copy;
+  else ZTAppTexture2D_Release(copy);
   return 0;
 }
 
@@ -235,10 +219,8 @@ int T_ZTD2NRenderer::HeightTexture_Get(_ZTAPP_TEXTURE2D** out) {
   _ZTAPP_TEXTURE2D* heights = ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_GRY_F32);
   if (!heights) return -1;
   ZTAppTexture2D_Ren2D_Depth2NormalHeights(heights, job.source, job.edges);
-  if (out)
-    *out = heights;
-  else
-    ZTAppTexture2D_Release(heights);
+  if (out) *out = heights;
+  else ZTAppTexture2D_Release(heights);
   return 0;
 }
 

@@ -57,12 +57,12 @@ class T_ZTD2NRenderer {
   uint32_t green_down;                // 1: the normal map's green channel points down the picture
                                       // (Y-, as DirectX-style engines expect); 0: up (Y+)
   // Conversion options; their zero values give the square map above.
-  uint32_t keep_picture_size = 0;     // 1: the map has the height picture's own size
-  uint32_t map_width = 0;             // with map_height, when both non-zero and keep_picture_size
-  uint32_t map_height = 0;            //   is 0: the map's explicit size
-  uint32_t edges = ZTAPP_EDGES_WRAP;  // what samples beyond a border read
-  uint32_t normalize_heights = 0;     // 1: the heights are mapped onto 0 .. 1 (finite min, max); change
-                                      //   it through NormalizeHeights_Set once a picture is held
+  uint32_t keep_picture_size = 0;                 // 1: the map has the height picture's own size
+  uint32_t map_width = 0;                         // with map_height, when both non-zero and keep_picture_size
+  uint32_t map_height = 0;                        //   is 0: the map's explicit size
+  uint32_t edges = ZTAPP_EDGES_WRAP;              // what samples beyond a border read
+  uint32_t normalize_heights = 0;                 // 1: the heights are mapped onto 0 .. 1 (finite min, max); change
+                                                  //   it through NormalizeHeights_Set once a picture is held
   _ZTAPP_TEXTURE2D* raw_depth_texture = nullptr;  // with normalize_heights: the un-normalised grey copy, owned
 
   // Builds the 1024 x 1024 hemisphere height field and its mip chain.
@@ -155,15 +155,13 @@ class T_ZTD2NRenderer {
   // Preview worker: shades the viewport pixel indices first .. first + count - 1.
   // Reads the renderer, textures and camera; writes only those bitmap pixels.
   static int ____Render_Viewport_Preview_Pixels____(const T_ZTD2NRenderer* renderer, T_WGDI_Bitmap* bitmap,
-                                                    uint32_t first, uint32_t count,
-                                                    const T_Viewport2D3_F64* viewport);
+                                                    uint32_t first, uint32_t count, const T_Viewport2D3_F64* viewport);
 
   // Copies between an RGB_U8 texture and the bitmap's surface of the same size,
   // row i to row i (no flip): direction 0 surface -> texture, any other
   // texture -> surface (fourth byte 0). Returns 0, or -1 for a null argument,
   // a texture that is not RGB_U8 or differing sizes.
-  static int Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_WGDI_Bitmap* bitmap,
-                                          uint32_t direction);
+  static int Copy_WGDIBitmap_To_Texture2D(_ZTAPP_TEXTURE2D* texture, T_WGDI_Bitmap* bitmap, uint32_t direction);
 
  private:
   // Takes the new height copy, raw copy (or null) and chain, releasing the

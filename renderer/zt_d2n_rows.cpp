@@ -48,9 +48,7 @@ T_ZTD2NNormalRows::~T_ZTD2NNormalRows() {
 
 // Band k is rows k * band_rows_ .. of the stream: counted from the texture's
 // first row (the picture's bottom) or from its last (the picture's top).
-uint32_t T_ZTD2NNormalRows::BandRows(uint32_t band) const {
-  return std::min(band_rows_, height_ - band * band_rows_);
-}
+uint32_t T_ZTD2NNormalRows::BandRows(uint32_t band) const { return std::min(band_rows_, height_ - band * band_rows_); }
 
 uint32_t T_ZTD2NNormalRows::BandFirst(uint32_t band) const {
   return bottom_first_ ? band * band_rows_ : height_ - band * band_rows_ - BandRows(band);
@@ -73,8 +71,7 @@ void T_ZTD2NNormalRows::Work() {
       std::unique_lock<std::mutex> lock(mutex_);
       // Band k goes into slot k % n once the reader has left band k - n.
       changed_.wait(lock, [&] {
-        return stop_ || next_band_ >= bands_ || next_band_ < n ||
-               (reading_ != UINT32_MAX && next_band_ - n < reading_);
+        return stop_ || next_band_ >= bands_ || next_band_ < n || (reading_ != UINT32_MAX && next_band_ - n < reading_);
       });
       if (stop_ || next_band_ >= bands_) return;
       band = next_band_++;

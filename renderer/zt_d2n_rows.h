@@ -68,7 +68,7 @@ class T_ZTD2NNormalRows {
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  uint32_t next_band_ = 0;       // the next band a worker takes
+  uint32_t next_band_ = 0;         // the next band a worker takes
   uint32_t reading_ = UINT32_MAX;  // the band the reader holds; those before it are released
   bool stop_ = false;
 };

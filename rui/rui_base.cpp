@@ -149,9 +149,7 @@ float RUI_SetVal_InRange_Safe(float v, float min, float max) {
   return (min < v) ? v : min;
 }
 
-float RUI_GetVal01(float v, float min, float max) {
-  return (v - min) / (max - min + RUI_RANGE_EPSILON);
-}
+float RUI_GetVal01(float v, float min, float max) { return (v - min) / (max - min + RUI_RANGE_EPSILON); }
 
 uint32_t RUI_IsPointInRect(const _RUI_POINT* p, const _RUI_RECT* r) {
   const int32_t x0 = std::min(r->left, r->right), x1 = std::max(r->left, r->right);

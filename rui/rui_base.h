@@ -77,10 +77,10 @@ constexpr uint32_t RUI_KEY_RBUTTON = 0x40;
 
 // Built by the host, read only by the toolkit.
 struct _RUI_MESSAGE {
-  int32_t kind;     // RUI_MSG_...
-  int32_t param;    // wheel delta (+120 per notch away from the user), else 0
-  uint32_t keys;    // RUI_KEY_... bits when the message was made
-  _RUI_POINT pos;   // pointer in panel pixels (panel's top-left is 0, 0)
+  int32_t kind;    // RUI_MSG_...
+  int32_t param;   // wheel delta (+120 per notch away from the user), else 0
+  uint32_t keys;   // RUI_KEY_... bits when the message was made
+  _RUI_POINT pos;  // pointer in panel pixels (panel's top-left is 0, 0)
 };
 
 // ---- event records ----------------------------------------------------------
@@ -166,7 +166,7 @@ class TRUI_CustomUI : public TRUI_Control {
   // with SetParent(nullptr) first when the rollout outlives it.
   ~TRUI_CustomUI() override;
 
-  uint32_t Childs_GetCount() override;                      // 0
+  uint32_t Childs_GetCount() override;                       // 0
   TRUI_Control* Childs_GetByIndex(unsigned index) override;  // null
   uint32_t AllowPaintChilds() override;                      // 1
 

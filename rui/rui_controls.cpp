@@ -214,7 +214,8 @@ int32_t TRUI_RadioGroup::GetItemIndexByXYInPanel(int x, int y) {
   if (!GetAllItemsRectInPanel(&a)) return -1;
   if (!(a.left < x && x < a.right && a.top < y && y < a.bottom)) return -1;
   const Wide c = colomns, rows = GetRows();
-  const Wide k = (Wide{x} - a.left) * c / (Wide{a.right} - a.left) + c * ((Wide{y} - a.top) * rows / (Wide{a.bottom} - a.top));
+  const Wide k =
+      (Wide{x} - a.left) * c / (Wide{a.right} - a.left) + c * ((Wide{y} - a.top) * rows / (Wide{a.bottom} - a.top));
   return k < static_cast<Wide>(items.size()) ? static_cast<int32_t>(k) : -1;
 }
 
@@ -243,8 +244,7 @@ int32_t TRUI_RadioGroup::__ProcMessage(const _RUI_MESSAGE* m) {
       if (k == focused_item) Select(k);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

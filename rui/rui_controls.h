@@ -26,10 +26,10 @@
 
 class TRUI_GroupBox : public TRUI_CustomUI {
  public:
-  uint32_t __GetClassID() override;  // 3
+  uint32_t __GetClassID() override;                       // 3
   int32_t __ProcMessage(const _RUI_MESSAGE* m) override;  // 0
-  int32_t __OnUnFocuse() override;  // 0
-  uint32_t IsFrozen() override;     // always 1
+  int32_t __OnUnFocuse() override;                        // 0
+  uint32_t IsFrozen() override;                           // always 1
 
   std::wstring GetName() const { return name; }
   void SetName(const std::wstring& s) { name = s; }
@@ -97,8 +97,8 @@ class TRUI_RadioGroup : public TRUI_CustomUI {
   // the new count moves to index n (one past the last item). Returns
   // item_index.
   int32_t SetItemsCount(unsigned n);
-  int32_t PushBackItem(const std::wstring& s);  // index of the new item
-  std::wstring GetItemText(unsigned i) const;     // empty when out of range
+  int32_t PushBackItem(const std::wstring& s);              // index of the new item
+  std::wstring GetItemText(unsigned i) const;               // empty when out of range
   uint32_t SetItemText(unsigned i, const std::wstring& s);  // 0 when out of range
   // Removes every caption; a selection moves to index 0.
   void CrearItems();

@@ -9,8 +9,7 @@ constexpr int kMaxText = 1 + (RUI_I64FLOAT_MAX_DIGITS_A + 1) + 1;
 
 // Writes the fixed-point text of v into out (at least kMaxText characters,
 // no terminator) and returns its length; digits must be 0 ... 69.
-template <class CharT>
-int FormatFixed(CharT* out, int64_t v, int digits) {
+template <class CharT> int FormatFixed(CharT* out, int64_t v, int digits) {
   uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   char rev[20];
   int nd = 0;
@@ -26,8 +25,7 @@ int FormatFixed(CharT* out, int64_t v, int digits) {
   return n;
 }
 
-template <class CharT>
-CharT* FormatInto(CharT* dst, int64_t v, int digits, int max_digits) {
+template <class CharT> CharT* FormatInto(CharT* dst, int64_t v, int digits, int max_digits) {
   if (!dst || digits < 0 || digits > max_digits) return nullptr;
   const int n = FormatFixed(dst, v, digits);
   dst[n] = CharT(0);

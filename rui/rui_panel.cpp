@@ -21,9 +21,7 @@ int32_t TRUI_Panel::__OnUnFocuse() { return 0; }
 
 uint32_t TRUI_Panel::RolloutsCount() const { return static_cast<uint32_t>(rollouts.size()); }
 
-TRUI_Rollout* TRUI_Panel::GetRollout(unsigned i) const {
-  return i < rollouts.size() ? rollouts[i] : nullptr;
-}
+TRUI_Rollout* TRUI_Panel::GetRollout(unsigned i) const { return i < rollouts.size() ? rollouts[i] : nullptr; }
 
 uint32_t TRUI_Panel::AddRollout(TRUI_Rollout* r) {
   if (!r) return 0xFFFFFFFFu;
@@ -113,8 +111,7 @@ _RUI_RECT* TRUI_Panel::GetRolloutClientRect(_RUI_RECT* r, unsigned i) const {
 _RUI_RECT* TRUI_Panel::GetRolloutFullRect(_RUI_RECT* r, unsigned i) const {
   if (!Listed(i)) return nullptr;
   const int64_t t = header_tops[i];
-  *r = {0, Wrap32(t), Wrap32(int64_t{width} - scroll_box_width),
-        Wrap32(t + header_height + rollouts[i]->height)};
+  *r = {0, Wrap32(t), Wrap32(int64_t{width} - scroll_box_width), Wrap32(t + header_height + rollouts[i]->height)};
   return r;
 }
 
@@ -249,14 +246,12 @@ int32_t TRUI_Panel::__ProcMessage(const _RUI_MESSAGE* m) {
       scroll_box_dragging = 0;
       return Forward(m);
     case RUI_MSG_MBUTTONUP:
-    case RUI_MSG_RBUTTONUP:
-      return Forward(m);
+    case RUI_MSG_RBUTTONUP: return Forward(m);
     case RUI_MSG_MOUSEMOVE:
       if (scroll_box_dragging) {
         // An empty panel has no scroll range to map the strip onto.
         const int64_t d = height == 0 ? 0
-                                      : static_cast<int64_t>(m->pos.y - last_pos.y) *
-                                            static_cast<int64_t>(all_height) /
+                                      : static_cast<int64_t>(m->pos.y - last_pos.y) * static_cast<int64_t>(all_height) /
                                             static_cast<int64_t>(height);
         if (d != 0) ScrollFrom(static_cast<int64_t>(scroll_value) + static_cast<int32_t>(d));
         last_pos = m->pos;
@@ -267,8 +262,7 @@ int32_t TRUI_Panel::__ProcMessage(const _RUI_MESSAGE* m) {
       if (m->param >= -3 && m->param <= 3) return 0;
       ScrollFrom(static_cast<int64_t>(scroll_value) - m->param / 4);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -408,9 +402,7 @@ int32_t TRUI_Rollout::__ProcMessage(const _RUI_MESSAGE* m) {
   if (uis.empty()) return 0;
   uint32_t was_held = lbutton_held;
   switch (m->kind) {
-    case RUI_MSG_LBUTTONDOWN:
-      lbutton_held = 1;
-      [[fallthrough]];
+    case RUI_MSG_LBUTTONDOWN: lbutton_held = 1; [[fallthrough]];
     case RUI_MSG_MBUTTONDOWN:
     case RUI_MSG_RBUTTONDOWN: {
       last_pos = m->pos;
@@ -431,9 +423,7 @@ int32_t TRUI_Rollout::__ProcMessage(const _RUI_MESSAGE* m) {
       drag_scrolling = 0;
       return Forward(m);
     case RUI_MSG_MBUTTONUP:
-    case RUI_MSG_RBUTTONUP:
-      drag_scrolling = 0;
-      return Forward(m);
+    case RUI_MSG_RBUTTONUP: drag_scrolling = 0; return Forward(m);
     case RUI_MSG_MOUSEMOVE:
       if (drag_scrolling) {
         if (panel) {
@@ -444,7 +434,6 @@ int32_t TRUI_Rollout::__ProcMessage(const _RUI_MESSAGE* m) {
         return 0;
       }
       return Forward(m);
-    default:
-      return 0;
+    default: return 0;
   }
 }

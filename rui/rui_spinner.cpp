@@ -47,8 +47,7 @@ int64_t DragSteps(int64_t pixels) { return static_cast<int64_t>(std::trunc(stati
 
 }  // namespace
 
-TRUI_Spinner::TRUI_Spinner(TRUI_MouseKeyboard_Input* input_device)
-    : input(input_device ? input_device : &g_no_input) {}
+TRUI_Spinner::TRUI_Spinner(TRUI_MouseKeyboard_Input* input_device) : input(input_device ? input_device : &g_no_input) {}
 
 uint32_t TRUI_Spinner::__GetClassID() { return RUI_CLASSID_SPINNER; }
 int32_t TRUI_Spinner::__OnUnFocuse() { return 0; }
@@ -233,7 +232,8 @@ int32_t TRUI_Spinner::__ProcMessage(const _RUI_MESSAGE* m) {
       _RUI_RECT r;
       GetRectInPanel(&r);
       const bool upper = int64_t{m->pos.y} - r.top < int64_t{GetHeight() / 2};
-      value_units = WrapOrClamp(Saturate(static_cast<__int128>(value_units) + (upper ? step : -static_cast<__int128>(step))));
+      value_units =
+          WrapOrClamp(Saturate(static_cast<__int128>(value_units) + (upper ? step : -static_cast<__int128>(step))));
       __Update_fValue();
       break;
     }
@@ -254,8 +254,8 @@ int32_t TRUI_Spinner::__ProcMessage(const _RUI_MESSAGE* m) {
         last_cursor = anchor_cursor;
       }
       if (drag_pixels != applied_pixels) {
-        const __int128 target =
-            static_cast<__int128>(drag_start_units) - static_cast<__int128>(DragSteps(drag_pixels)) * __Get_RealTime_IncStep();
+        const __int128 target = static_cast<__int128>(drag_start_units) -
+                                static_cast<__int128>(DragSteps(drag_pixels)) * __Get_RealTime_IncStep();
         // Movement beyond a bound is discarded, so reversing acts at once.
         if (__Set_iValue(Saturate(target))) {
           applied_pixels = drag_pixels;
@@ -269,17 +269,14 @@ int32_t TRUI_Spinner::__ProcMessage(const _RUI_MESSAGE* m) {
     case RUI_MSG_MBUTTONDOWN:
       if (!mouse_downed) ResetDefault();
       break;
-    case RUI_MSG_RBUTTONDOWN:
-      SetAndEndPress((m->keys & RUI_KEY_LBUTTON) ? restore_value : 0.0);
-      break;
+    case RUI_MSG_RBUTTONDOWN: SetAndEndPress((m->keys & RUI_KEY_LBUTTON) ? restore_value : 0.0); break;
     case RUI_MSG_LBUTTONUP:
     case RUI_MSG_RBUTTONUP:
       restore_value = value;
       mouse_downed = 0;
       __Update_fValue();
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -291,7 +288,8 @@ void TRUI_Spinner::__UpDownOnMouseDown(TRUI_Control* sender, int x, int y) {
   drag_start_units = value_units;
   const int64_t step = __Get_RealTime_IncStep();
   const bool upper = y < int64_t{GetHeight() / 2};
-  value_units = WrapOrClamp(Saturate(static_cast<__int128>(value_units) + (upper ? step : -static_cast<__int128>(step))));
+  value_units =
+      WrapOrClamp(Saturate(static_cast<__int128>(value_units) + (upper ? step : -static_cast<__int128>(step))));
   __Update_fValue();
   if (input->KeyIsDown_RButton()) {
     SetAndEndPress(input->KeyIsDown_LButton() ? restore_value : 0.0);

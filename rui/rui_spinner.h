@@ -89,11 +89,11 @@ class TRUI_Spinner : public TRUI_CustomUI {
   int64_t value_units = 0;
   int64_t def_units = 0;
   int64_t max_units = 1000;
-  int64_t scale = 1000;       // step of one click, in units
-  uint32_t frac_digits = 5;   // decimals of edit_text
-  double value = 0.0;         // value_units * frac_multi after every update
-  double restore_value = 0.0; // value when the current press began
-  double frac_multi = 1e-5;   // size of one unit
+  int64_t scale = 1000;        // step of one click, in units
+  uint32_t frac_digits = 5;    // decimals of edit_text
+  double value = 0.0;          // value_units * frac_multi after every update
+  double restore_value = 0.0;  // value when the current press began
+  double frac_multi = 1e-5;    // size of one unit
   uint32_t enable_loop_range = 0;
   TRUI_MouseKeyboard_Input* input;  // not owned
   std::wstring edit_text = L"0.0";

@@ -42,8 +42,8 @@ int64_t AxisDelta(uint32_t orientation, const _RUI_POINT& now, const _RUI_POINT&
 // Press: the value at `along` pixels from the start of a track whose usable
 // length is `usable` pixels, clamped to the range.
 float AxisPressValue(int64_t along, int64_t usable, float min, float max) {
-  return RUI_SetVal_InRange_Safe(
-      static_cast<float>(along) * (max - min) / (static_cast<float>(usable) + kEps) + min, min, max);
+  return RUI_SetVal_InRange_Safe(static_cast<float>(along) * (max - min) / (static_cast<float>(usable) + kEps) + min,
+                                 min, max);
 }
 
 // Move: drag_value followed by `moved` pixels, clamped to the range.
@@ -72,17 +72,14 @@ void RunDragScheme(Control& c, const _RUI_MESSAGE* m, Jump jump, Move move, Rese
     case RUI_MSG_MBUTTONDOWN:
       if (!c.dragging) reset();
       break;
-    case RUI_MSG_LBUTTONUP:
-      c.dragging = 0;
-      break;
+    case RUI_MSG_LBUTTONUP: c.dragging = 0; break;
     case RUI_MSG_MOUSEMOVE:
       if (c.dragging) {
         move();
         c.last_pos = m->pos;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -177,7 +174,9 @@ _RUI_TRACKBAR_ORIENT TRUI_TrackBar::SetOrientation(_RUI_TRACKBAR_ORIENT o) {
 
 void TRUI_TrackBar::OnChange_Set(const _RUI_NOTIFYEVENT_STRUCT* e) { NotifyEvent_Struct_Set_Safe(&on_change, e); }
 
-_RUI_NOTIFYEVENT_STRUCT* TRUI_TrackBar::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const { return EventOut(e, on_change); }
+_RUI_NOTIFYEVENT_STRUCT* TRUI_TrackBar::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const {
+  return EventOut(e, on_change);
+}
 
 int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
   const int64_t a = area_offset;
@@ -188,10 +187,22 @@ int32_t TRUI_TrackBar::__ProcMessage(const _RUI_MESSAGE* m) {
         GetRectInPanel(&r);
         int64_t pos, len;
         switch (orientation) {
-          case RUI_TBO_TOPTOBOTTOM: pos = int64_t{m->pos.y} - r.top; len = int64_t{r.bottom} - r.top; break;
-          case RUI_TBO_RIGHTTOLEFT: pos = int64_t{r.right} - m->pos.x; len = int64_t{r.right} - r.left; break;
-          case RUI_TBO_BOTTOMTOTOP: pos = int64_t{r.bottom} - m->pos.y; len = int64_t{r.bottom} - r.top; break;
-          default: pos = int64_t{m->pos.x} - r.left; len = int64_t{r.right} - r.left; break;
+          case RUI_TBO_TOPTOBOTTOM:
+            pos = int64_t{m->pos.y} - r.top;
+            len = int64_t{r.bottom} - r.top;
+            break;
+          case RUI_TBO_RIGHTTOLEFT:
+            pos = int64_t{r.right} - m->pos.x;
+            len = int64_t{r.right} - r.left;
+            break;
+          case RUI_TBO_BOTTOMTOTOP:
+            pos = int64_t{r.bottom} - m->pos.y;
+            len = int64_t{r.bottom} - r.top;
+            break;
+          default:
+            pos = int64_t{m->pos.x} - r.left;
+            len = int64_t{r.right} - r.left;
+            break;
         }
         drag_value = AxisPressValue(pos - a, len - 2 * a, min, max);
         SetVal(drag_value);
@@ -312,7 +323,9 @@ unsigned TRUI_XYController::SetSnapToEdge_Y(unsigned e) {
 
 void TRUI_XYController::OnChange_Set(const _RUI_NOTIFYEVENT_STRUCT* e) { NotifyEvent_Struct_Set_Safe(&on_change, e); }
 
-_RUI_NOTIFYEVENT_STRUCT* TRUI_XYController::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const { return EventOut(e, on_change); }
+_RUI_NOTIFYEVENT_STRUCT* TRUI_XYController::OnChange_Get(_RUI_NOTIFYEVENT_STRUCT* e) const {
+  return EventOut(e, on_change);
+}
 
 int32_t TRUI_XYController::__ProcMessage(const _RUI_MESSAGE* m) {
   const int64_t a = area_offset;

@@ -18,8 +18,8 @@ inline double ClampScale(double v) { return __VP2D__LimitToRange_bySign_f64(v, k
 
 inline double AtLeastOne(double v) { return v < 1.0 ? 1.0 : v; }
 
-inline _FM3DMATRIX3X3_F64* CopyPair(const _FM3DMATRIX3X3_F64* m, const _FM3DMATRIX3X3_F64* inv,
-                                    _FM3DMATRIX3X3_F64* out, _FM3DMATRIX3X3_F64* out_inv) {
+inline _FM3DMATRIX3X3_F64* CopyPair(const _FM3DMATRIX3X3_F64* m, const _FM3DMATRIX3X3_F64* inv, _FM3DMATRIX3X3_F64* out,
+                                    _FM3DMATRIX3X3_F64* out_inv) {
   if (out) FM3DMatrix3x3_Copy_f64(out, m);
   if (out_inv) FM3DMatrix3x3_Copy_f64(out_inv, inv);
   return out ? out : out_inv;
@@ -114,8 +114,8 @@ _FM3DMATRIX3X3_F64* VP2D3_ProjectionMatrix_Create_f64(_FM3DMATRIX3X3_F64* out, d
   return FM3DMatrix3x3Scaling_f64(out, h / w, h / h, 1.0);
 }
 
-_FM3DMATRIX3X3_F64* VP2D3_CameraMatrix_Create_f64(_FM3DMATRIX3X3_F64* out, double sx, double sy, double angle,
-                                                  double x, double y) {
+_FM3DMATRIX3X3_F64* VP2D3_CameraMatrix_Create_f64(_FM3DMATRIX3X3_F64* out, double sx, double sy, double angle, double x,
+                                                  double y) {
   _FM3DMATRIX3X3_F64 r, t;
   FM3DMatrix3x3Scaling_f64(out, sx, sy, 1.0);
   FM3DMatrix3x3RotationZ_f64(&r, angle);
@@ -176,9 +176,9 @@ _VP2D3_VIEWPORT_F64* VP2D3_Create_f64() {
   SetVec(&vp->screen_pos, 400.0, 300.0);
   SetVec(&vp->camera_scale, 1.0, 1.0);
   SetVec(&vp->world_scale, 1.0, 1.0);
-  for (_FM3DMATRIX3X3_F64* m : {&vp->world_mx, &vp->world_inv_mx, &vp->camera_mx, &vp->camera_inv_mx,
-                                &vp->projection_mx, &vp->projection_inv_mx, &vp->screen_mx, &vp->screen_inv_mx,
-                                &vp->screen_to_world_mx, &vp->world_to_screen_mx})
+  for (_FM3DMATRIX3X3_F64* m :
+       {&vp->world_mx, &vp->world_inv_mx, &vp->camera_mx, &vp->camera_inv_mx, &vp->projection_mx,
+        &vp->projection_inv_mx, &vp->screen_mx, &vp->screen_inv_mx, &vp->screen_to_world_mx, &vp->world_to_screen_mx})
     FM3DMatrix3x3Identity_f64(m);
   VP2D3__Update_Camera_Mx_f64(vp);
   VP2D3__Update_Screen_Mx_f64(vp);  // also the projection
@@ -236,31 +236,31 @@ _FM3DMATRIX3X3_F64* VP2D3_Projection_Matrix_Get_f64(const _VP2D3_VIEWPORT_F64* v
 
 // ---- Camera and world ------------------------------------------------------
 
-#define VP2D3_DEFINE_TRANSFORM_GROUP_(Group, g)                                                                    \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy, double angle,         \
-                                              double x, double y) {                                                \
-    return GroupSet(vp, g, sx, sy, angle, x, y);                                                                   \
-  }                                                                                                                \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Scl_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy) {                 \
-    return GroupSclSet(vp, g, sx, sy);                                                                             \
-  }                                                                                                                \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Rot_Set_f64(_VP2D3_VIEWPORT_F64* vp, double angle) {                         \
-    return GroupRotSet(vp, g, angle);                                                                              \
-  }                                                                                                                \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Pos_Set_f64(_VP2D3_VIEWPORT_F64* vp, double x, double y) {                   \
-    return GroupPosSet(vp, g, x, y);                                                                               \
-  }                                                                                                                \
-  double VP2D3_##Group##_Scl_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.scale).x; }                \
-  double VP2D3_##Group##_Scl_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.scale).y; }                \
-  double VP2D3_##Group##_Rot_Get_f64(const _VP2D3_VIEWPORT_F64* vp) { return vp->*g.rotation; }                   \
-  double VP2D3_##Group##_Pos_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.position).x; }             \
-  double VP2D3_##Group##_Pos_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.position).y; }             \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Matrix_Get_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DMATRIX3X3_F64* out,       \
-                                                     _FM3DMATRIX3X3_F64* out_inv) {                                \
-    return CopyPair(&(vp->*g.mx), &(vp->*g.inv_mx), out, out_inv);                                                 \
-  }                                                                                                                \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Matrix_Set_f64(_VP2D3_VIEWPORT_F64* vp, const _FM3DMATRIX3X3_F64* m) {       \
-    return GroupMatrixSet(vp, g, m);                                                                               \
+#define VP2D3_DEFINE_TRANSFORM_GROUP_(Group, g)                                                                      \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy, double angle, double x, \
+                                              double y) {                                                            \
+    return GroupSet(vp, g, sx, sy, angle, x, y);                                                                     \
+  }                                                                                                                  \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Scl_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy) {                   \
+    return GroupSclSet(vp, g, sx, sy);                                                                               \
+  }                                                                                                                  \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Rot_Set_f64(_VP2D3_VIEWPORT_F64* vp, double angle) {                           \
+    return GroupRotSet(vp, g, angle);                                                                                \
+  }                                                                                                                  \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Pos_Set_f64(_VP2D3_VIEWPORT_F64* vp, double x, double y) {                     \
+    return GroupPosSet(vp, g, x, y);                                                                                 \
+  }                                                                                                                  \
+  double VP2D3_##Group##_Scl_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.scale).x; }                   \
+  double VP2D3_##Group##_Scl_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.scale).y; }                   \
+  double VP2D3_##Group##_Rot_Get_f64(const _VP2D3_VIEWPORT_F64* vp) { return vp->*g.rotation; }                      \
+  double VP2D3_##Group##_Pos_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.position).x; }                \
+  double VP2D3_##Group##_Pos_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp) { return (vp->*g.position).y; }                \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Matrix_Get_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DMATRIX3X3_F64* out,         \
+                                                     _FM3DMATRIX3X3_F64* out_inv) {                                  \
+    return CopyPair(&(vp->*g.mx), &(vp->*g.inv_mx), out, out_inv);                                                   \
+  }                                                                                                                  \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Matrix_Set_f64(_VP2D3_VIEWPORT_F64* vp, const _FM3DMATRIX3X3_F64* m) {         \
+    return GroupMatrixSet(vp, g, m);                                                                                 \
   }
 
 VP2D3_DEFINE_TRANSFORM_GROUP_(Camera, kCamera)

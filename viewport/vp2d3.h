@@ -22,14 +22,14 @@
 #include "math/fm3d.h"
 
 struct _VP2D3_VIEWPORT_F64 {
-  _FM3DVEC2_F64 screen_size;      // W, H in pixels, each kept at least 1
-  _FM3DVEC2_F64 screen_pos;       // pixel position of the top-left corner
-  _FM3DVEC2_F64 camera_scale;     // never 0 (see the scale clamp)
-  double camera_rotation;         // radians
-  _FM3DVEC2_F64 camera_position;  // world units
-  _FM3DVEC2_F64 world_scale;      // same clamp as the camera scale
-  double world_rotation;          // radians
-  _FM3DVEC2_F64 world_position;   // world units
+  _FM3DVEC2_F64 screen_size;                            // W, H in pixels, each kept at least 1
+  _FM3DVEC2_F64 screen_pos;                             // pixel position of the top-left corner
+  _FM3DVEC2_F64 camera_scale;                           // never 0 (see the scale clamp)
+  double camera_rotation;                               // radians
+  _FM3DVEC2_F64 camera_position;                        // world units
+  _FM3DVEC2_F64 world_scale;                            // same clamp as the camera scale
+  double world_rotation;                                // radians
+  _FM3DVEC2_F64 world_position;                         // world units
   _FM3DMATRIX3X3_F64 world_mx, world_inv_mx;            // object -> world
   _FM3DMATRIX3X3_F64 camera_mx, camera_inv_mx;          // camera -> world
   _FM3DMATRIX3X3_F64 projection_mx, projection_inv_mx;  // camera -> normalised screen
@@ -46,11 +46,7 @@ struct _VP2D3_VIEWPORT_F64 {
 class T_Viewport2D3_F64 {
  public:
   explicit T_Viewport2D3_F64(_VP2D3_VIEWPORT_F64* record = nullptr)
-      : camera_record(record),
-        __view_ref0(this),
-        screen_view(this),
-        __view_ref2(this),
-        camera_view(this),
+      : camera_record(record), __view_ref0(this), screen_view(this), __view_ref2(this), camera_view(this),
         world_view(this) {}
   // Copies would point their references at the original.
   T_Viewport2D3_F64(const T_Viewport2D3_F64&) = delete;
@@ -101,19 +97,19 @@ _FM3DMATRIX3X3_F64* VP2D3_Projection_Matrix_Get_f64(const _VP2D3_VIEWPORT_F64* v
 // are stored as given. Matrix_Set decomposes M (weight m22 divided out, shear
 // dropped, both scales positive) and stores the parts through the setter.
 
-#define VP2D3_DECLARE_TRANSFORM_GROUP_(Group)                                                                      \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy, double angle,         \
-                                              double x, double y);                                                 \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Scl_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy);                  \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Rot_Set_f64(_VP2D3_VIEWPORT_F64* vp, double angle);                          \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Pos_Set_f64(_VP2D3_VIEWPORT_F64* vp, double x, double y);                    \
-  double VP2D3_##Group##_Scl_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp);                                             \
-  double VP2D3_##Group##_Scl_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp);                                             \
-  double VP2D3_##Group##_Rot_Get_f64(const _VP2D3_VIEWPORT_F64* vp);                                               \
-  double VP2D3_##Group##_Pos_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp);                                             \
-  double VP2D3_##Group##_Pos_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp);                                             \
-  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Matrix_Get_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DMATRIX3X3_F64* out,       \
-                                                     _FM3DMATRIX3X3_F64* out_inv);                                 \
+#define VP2D3_DECLARE_TRANSFORM_GROUP_(Group)                                                                        \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy, double angle, double x, \
+                                              double y);                                                             \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Scl_Set_f64(_VP2D3_VIEWPORT_F64* vp, double sx, double sy);                    \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Rot_Set_f64(_VP2D3_VIEWPORT_F64* vp, double angle);                            \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Pos_Set_f64(_VP2D3_VIEWPORT_F64* vp, double x, double y);                      \
+  double VP2D3_##Group##_Scl_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp);                                               \
+  double VP2D3_##Group##_Scl_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp);                                               \
+  double VP2D3_##Group##_Rot_Get_f64(const _VP2D3_VIEWPORT_F64* vp);                                                 \
+  double VP2D3_##Group##_Pos_Get_X_f64(const _VP2D3_VIEWPORT_F64* vp);                                               \
+  double VP2D3_##Group##_Pos_Get_Y_f64(const _VP2D3_VIEWPORT_F64* vp);                                               \
+  _FM3DMATRIX3X3_F64* VP2D3_##Group##_Matrix_Get_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DMATRIX3X3_F64* out,         \
+                                                     _FM3DMATRIX3X3_F64* out_inv);                                   \
   _FM3DMATRIX3X3_F64* VP2D3_##Group##_Matrix_Set_f64(_VP2D3_VIEWPORT_F64* vp, const _FM3DMATRIX3X3_F64* m);
 
 VP2D3_DECLARE_TRANSFORM_GROUP_(Camera)
@@ -143,10 +139,8 @@ inline _FM3DVEC2_F64* VP2D3_World_ToScreen_f64(const _VP2D3_VIEWPORT_F64* vp, _F
   return FM3DVec2TransformCoord3x3_f64(out, in, &vp->world_to_screen_mx);
 }
 // Single-precision vectors: widened, transformed, rounded back.
-_FM3DVEC2_F32* VP2D3_Screen_ToWorld_f64_f32(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F32* out,
-                                            const _FM3DVEC2_F32* in);
-_FM3DVEC2_F32* VP2D3_World_ToScreen_f64_f32(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F32* out,
-                                            const _FM3DVEC2_F32* in);
+_FM3DVEC2_F32* VP2D3_Screen_ToWorld_f64_f32(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F32* out, const _FM3DVEC2_F32* in);
+_FM3DVEC2_F32* VP2D3_World_ToScreen_f64_f32(const _VP2D3_VIEWPORT_F64* vp, _FM3DVEC2_F32* out, const _FM3DVEC2_F32* in);
 _FM3DMATRIX3X3_F64* VP2D3_Screen_ToWorld_Matrix_Get_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DMATRIX3X3_F64* out);
 _FM3DMATRIX3X3_F64* VP2D3_World_ToScreen_Get_Mx_f64(const _VP2D3_VIEWPORT_F64* vp, _FM3DMATRIX3X3_F64* out);
 
@@ -157,8 +151,8 @@ _FM3DMATRIX3X3_F64* VP2D3_ScreenMatrix_Create_f64(_FM3DMATRIX3X3_F64* out, doubl
 // S(h / w, h / h).
 _FM3DMATRIX3X3_F64* VP2D3_ProjectionMatrix_Create_f64(_FM3DMATRIX3X3_F64* out, double w, double h);
 // (S(sx, sy) * R(angle)) * T(x, y); no clamping.
-_FM3DMATRIX3X3_F64* VP2D3_CameraMatrix_Create_f64(_FM3DMATRIX3X3_F64* out, double sx, double sy, double angle,
-                                                  double x, double y);
+_FM3DMATRIX3X3_F64* VP2D3_CameraMatrix_Create_f64(_FM3DMATRIX3X3_F64* out, double sx, double sy, double angle, double x,
+                                                  double y);
 // v < lo ? lo : (hi < v ? hi : v).
 double __VP2D__LimitToRange_f64(double v, double lo, double hi);
 // Negative v is kept in [-hi, -lo]; zero, positive and NaN go through

@@ -44,7 +44,7 @@ _WGDI_BITMAP_RES* WGB__GetResource(WGDI_HBITMAP handle) {
 }
 
 _WGDI_BITMAP_RES* WGDI_Bitmap__CreateInRes_BkClr(_WGDI_BITMAP_RES* block, uint32_t width, uint32_t height,
-                                                uint32_t color) {
+                                                 uint32_t color) {
   *block = _WGDI_BITMAP_RES{};
   block->dc = KDraw_CreateMemoryDC();
   block->tag = WGDI_BITMAP_TAG;
@@ -125,7 +125,9 @@ void WGDI_Bitmap_SetPen(WGDI_HBITMAP handle, KDRAW_HPEN pen) { set_object(handle
 void WGDI_Bitmap_SetBrush(WGDI_HBITMAP handle, KDRAW_HBRUSH brush) { set_object(handle, brush); }
 void WGDI_Bitmap_SetFont(WGDI_HBITMAP handle, KDRAW_HFONT font) { set_object(handle, font); }
 
-int32_t WGDI_Bitmap_SetBkMode(WGDI_HBITMAP handle, int32_t mode) { return KDraw_SetBkMode(WGDI_Bitmap_GetDC(handle), mode); }
+int32_t WGDI_Bitmap_SetBkMode(WGDI_HBITMAP handle, int32_t mode) {
+  return KDraw_SetBkMode(WGDI_Bitmap_GetDC(handle), mode);
+}
 uint32_t WGDI_Bitmap_SetBkColor(WGDI_HBITMAP handle, uint32_t color) {
   return KDraw_SetBkColor(WGDI_Bitmap_GetDC(handle), color);
 }
@@ -139,22 +141,21 @@ int WGDI_Bitmap_Rectangle(WGDI_HBITMAP handle, int left, int top, int right, int
 int WGDI_Bitmap_FillRect(WGDI_HBITMAP handle, KDRAW_HBRUSH brush, const _KDRAW_RECT* rect) {
   return KDraw_FillRect(WGDI_Bitmap_GetDC(handle), rect, brush);
 }
-int WGDI_Bitmap_RoundRect(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int corner_w,
-                          int corner_h) {
+int WGDI_Bitmap_RoundRect(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int corner_w, int corner_h) {
   return KDraw_RoundRect(WGDI_Bitmap_GetDC(handle), left, top, right, bottom, corner_w, corner_h);
 }
 int WGDI_Bitmap_Ellipse(WGDI_HBITMAP handle, int left, int top, int right, int bottom) {
   return KDraw_Ellipse(WGDI_Bitmap_GetDC(handle), left, top, right, bottom);
 }
-int WGDI_Bitmap_Pie(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2,
-                    int y2) {
+int WGDI_Bitmap_Pie(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
   return KDraw_Pie(WGDI_Bitmap_GetDC(handle), left, top, right, bottom, x1, y1, x2, y2);
 }
-int WGDI_Bitmap_Arc(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2,
-                    int y2) {
+int WGDI_Bitmap_Arc(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
   return KDraw_Arc(WGDI_Bitmap_GetDC(handle), left, top, right, bottom, x1, y1, x2, y2);
 }
-int WGDI_Bitmap_MoveTo(WGDI_HBITMAP handle, int x, int y) { return KDraw_MoveTo(WGDI_Bitmap_GetDC(handle), x, y, nullptr); }
+int WGDI_Bitmap_MoveTo(WGDI_HBITMAP handle, int x, int y) {
+  return KDraw_MoveTo(WGDI_Bitmap_GetDC(handle), x, y, nullptr);
+}
 int WGDI_Bitmap_LineTo(WGDI_HBITMAP handle, int x, int y) { return KDraw_LineTo(WGDI_Bitmap_GetDC(handle), x, y); }
 int WGDI_Bitmap_Polygon(WGDI_HBITMAP handle, const _KDRAW_POINT* points, int count) {
   return KDraw_Polygon(WGDI_Bitmap_GetDC(handle), points, count);
@@ -171,20 +172,19 @@ int WGDI_Bitmap_PolyBezierTo(WGDI_HBITMAP handle, const _KDRAW_POINT* points, in
 int WGDI_Bitmap_DrawTextW(WGDI_HBITMAP handle, int x, int y, const wchar_t* text, int length) {
   return KDraw_TextOut(WGDI_Bitmap_GetDC(handle), x, y, text, length);
 }
-int WGDI_Bitmap_DrawTextExW(WGDI_HBITMAP handle, const wchar_t* text, int length, _KDRAW_RECT* rect,
-                            uint32_t format, _KDRAW_DRAWTEXTPARAMS* params) {
+int WGDI_Bitmap_DrawTextExW(WGDI_HBITMAP handle, const wchar_t* text, int length, _KDRAW_RECT* rect, uint32_t format,
+                            _KDRAW_DRAWTEXTPARAMS* params) {
   return KDraw_DrawTextEx(WGDI_Bitmap_GetDC(handle), text, length, rect, format, params);
 }
-_KDRAW_SIZE* WGDI_Bitmap_GetTextSizeW(WGDI_HBITMAP handle, _KDRAW_SIZE* size_out, const wchar_t* text,
-                                      int length) {
+_KDRAW_SIZE* WGDI_Bitmap_GetTextSizeW(WGDI_HBITMAP handle, _KDRAW_SIZE* size_out, const wchar_t* text, int length) {
   KDraw_GetTextExtent(WGDI_Bitmap_GetDC(handle), text, length, size_out);
   return size_out;
 }
 
 int WGDI_Bitmap_DrawOnDC(WGDI_HBITMAP handle, int x, int y, KDRAW_HDC target) {
   _WGDI_BITMAP_RES* block = WGB__GetResource(handle);
-  return KDraw_BitBlt(target, x, y, static_cast<int>(block->width), static_cast<int>(block->height), block->dc, 0,
-                      0, KDRAW_SRCCOPY);
+  return KDraw_BitBlt(target, x, y, static_cast<int>(block->width), static_cast<int>(block->height), block->dc, 0, 0,
+                      KDRAW_SRCCOPY);
 }
 
 int WGDI_Bitmap_DrawOnWnd(WGDI_HBITMAP handle, int x, int y, KDRAW_HWND window) {
@@ -196,8 +196,8 @@ int WGDI_Bitmap_DrawOnWnd(WGDI_HBITMAP handle, int x, int y, KDRAW_HWND window) 
 // ---- T_WGDI_Bitmap -------------------------------------------------------------
 
 T_WGDI_Bitmap::T_WGDI_Bitmap(unsigned width, unsigned height, unsigned color)
-    : bk_color(0), bk_mode(KDRAW_TRANSPARENT), text_color(0), font{}, pen{}, brush{}, surface(nullptr),
-      pen_view(this), brush_view(this), font_view(this), draw_view(this) {
+    : bk_color(0), bk_mode(KDRAW_TRANSPARENT), text_color(0), font{}, pen{}, brush{}, surface(nullptr), pen_view(this),
+      brush_view(this), font_view(this), draw_view(this) {
   surface = WGDI_Bitmap_Create_BkClr(width, height, color);
   font.height = 0;
   font.width = 10;

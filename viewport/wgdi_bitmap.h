@@ -47,7 +47,7 @@ typedef uint32_t* WGDI_HBITMAP;
 WGDI_HBITMAP WGDI_Bitmap_Create_BkClr(uint32_t width, uint32_t height, uint32_t color);
 // Builds a surface in an existing block (overwriting it); returns block.
 _WGDI_BITMAP_RES* WGDI_Bitmap__CreateInRes_BkClr(_WGDI_BITMAP_RES* block, uint32_t width, uint32_t height,
-                                                uint32_t color);
+                                                 uint32_t color);
 // Releases the DC (with the objects selected into it), the pixel memory and
 // the row table; the block itself is kept.
 void WGDI_Bitmap__ReleaseInRes(_WGDI_BITMAP_RES* block);
@@ -69,9 +69,7 @@ KDRAW_HDC WGDI_Bitmap_GetDC(WGDI_HBITMAP handle);
 KDRAW_HDC WGB_Bitmap_GetDC(WGDI_HBITMAP handle);
 
 // Row y (0 = top) and pixel (x, y); no bounds checks (y < capacity height).
-inline uint32_t* WGDI_Bitmap_ScanLine(WGDI_HBITMAP handle, uint32_t y) {
-  return WGB__GetResource(handle)->rows[y];
-}
+inline uint32_t* WGDI_Bitmap_ScanLine(WGDI_HBITMAP handle, uint32_t y) { return WGB__GetResource(handle)->rows[y]; }
 inline uint32_t* WGDI_Bitmap_Pixels(WGDI_HBITMAP handle, uint32_t x, uint32_t y) {
   return WGB__GetResource(handle)->rows[y] + x;
 }
@@ -92,13 +90,10 @@ uint32_t WGDI_Bitmap_SetTextColor(WGDI_HBITMAP handle, uint32_t color);
 int WGDI_Bitmap_Rectangle(WGDI_HBITMAP handle, int left, int top, int right, int bottom);
 // brush is not taken over.
 int WGDI_Bitmap_FillRect(WGDI_HBITMAP handle, KDRAW_HBRUSH brush, const _KDRAW_RECT* rect);
-int WGDI_Bitmap_RoundRect(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int corner_w,
-                          int corner_h);
+int WGDI_Bitmap_RoundRect(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int corner_w, int corner_h);
 int WGDI_Bitmap_Ellipse(WGDI_HBITMAP handle, int left, int top, int right, int bottom);
-int WGDI_Bitmap_Pie(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2,
-                    int y2);
-int WGDI_Bitmap_Arc(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2,
-                    int y2);
+int WGDI_Bitmap_Pie(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
+int WGDI_Bitmap_Arc(WGDI_HBITMAP handle, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
 int WGDI_Bitmap_MoveTo(WGDI_HBITMAP handle, int x, int y);
 int WGDI_Bitmap_LineTo(WGDI_HBITMAP handle, int x, int y);
 int WGDI_Bitmap_Polygon(WGDI_HBITMAP handle, const _KDRAW_POINT* points, int count);
@@ -108,11 +103,10 @@ int WGDI_Bitmap_PolyBezierTo(WGDI_HBITMAP handle, const _KDRAW_POINT* points, in
 // Text with its cell's top-left corner at (x, y).
 int WGDI_Bitmap_DrawTextW(WGDI_HBITMAP handle, int x, int y, const wchar_t* text, int length);
 // Text formatted in a rectangle (KDRAW_DT_... bits); returns the text height.
-int WGDI_Bitmap_DrawTextExW(WGDI_HBITMAP handle, const wchar_t* text, int length, _KDRAW_RECT* rect,
-                            uint32_t format, _KDRAW_DRAWTEXTPARAMS* params);
+int WGDI_Bitmap_DrawTextExW(WGDI_HBITMAP handle, const wchar_t* text, int length, _KDRAW_RECT* rect, uint32_t format,
+                            _KDRAW_DRAWTEXTPARAMS* params);
 // Width and height of the text in the current font into size_out; returns size_out.
-_KDRAW_SIZE* WGDI_Bitmap_GetTextSizeW(WGDI_HBITMAP handle, _KDRAW_SIZE* size_out, const wchar_t* text,
-                                      int length);
+_KDRAW_SIZE* WGDI_Bitmap_GetTextSizeW(WGDI_HBITMAP handle, _KDRAW_SIZE* size_out, const wchar_t* text, int length);
 
 // ---- output --------------------------------------------------------------------
 
@@ -130,13 +124,13 @@ int WGDI_Bitmap_DrawOnWnd(WGDI_HBITMAP handle, int x, int y, KDRAW_HWND window);
 //   WGDI_Bitmap_SetPen(bm->surface, KDraw_CreatePen(&bm->pen_view->pen));
 class T_WGDI_Bitmap {
  public:
-  uint32_t bk_color;        // applied with WGDI_Bitmap_SetBkColor
-  int32_t bk_mode;          // applied with WGDI_Bitmap_SetBkMode
-  uint32_t text_color;      // applied with WGDI_Bitmap_SetTextColor
-  _KDRAW_LOGFONT font;      // applied with KDraw_CreateFont + WGDI_Bitmap_SetFont
-  _KDRAW_LOGPEN pen;        // applied with KDraw_CreatePen + WGDI_Bitmap_SetPen
-  _KDRAW_LOGBRUSH brush;    // applied with KDraw_CreateBrush + WGDI_Bitmap_SetBrush
-  WGDI_HBITMAP surface;     // owned
+  uint32_t bk_color;      // applied with WGDI_Bitmap_SetBkColor
+  int32_t bk_mode;        // applied with WGDI_Bitmap_SetBkMode
+  uint32_t text_color;    // applied with WGDI_Bitmap_SetTextColor
+  _KDRAW_LOGFONT font;    // applied with KDraw_CreateFont + WGDI_Bitmap_SetFont
+  _KDRAW_LOGPEN pen;      // applied with KDraw_CreatePen + WGDI_Bitmap_SetPen
+  _KDRAW_LOGBRUSH brush;  // applied with KDraw_CreateBrush + WGDI_Bitmap_SetBrush
+  WGDI_HBITMAP surface;   // owned
   T_WGDI_Bitmap* pen_view;
   T_WGDI_Bitmap* brush_view;
   T_WGDI_Bitmap* font_view;

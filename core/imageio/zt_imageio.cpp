@@ -126,8 +126,7 @@ using Texture = std::unique_ptr<_ZTAPP_TEXTURE2D, ReleaseTexture>;
 // rows (top row first) of the same size, row(y) giving the address of row y:
 // to_rows 0 reads the rows into the texture, anything else writes the texture
 // to the rows with X = 0.
-template <class RowAt>
-void CopyFlipped(_ZTAPP_TEXTURE2D* texture, RowAt row, int to_rows) {
+template <class RowAt> void CopyFlipped(_ZTAPP_TEXTURE2D* texture, RowAt row, int to_rows) {
   const uint32_t w = texture->width, h = texture->height;
   for (uint32_t i = 0; i < h; ++i) {
     uint8_t* t = texture->pixels + size_t(i) * w * 3;
@@ -173,12 +172,9 @@ struct RowMaker {
 
   static const uint8_t* Make(void* context, uint32_t y) {
     const auto* self = static_cast<const RowMaker*>(context);
-    if (self->texture)
-      ZTAppImageIO__Row_Bgrx8(self->texture, y, self->row);
-    else if (const float* rgb = self->rgb_row(self->rgb_context, y))
-      FloatRowToBgrx8(rgb, 3, self->width, self->row);
-    else
-      throw PictureError("the normal map's row " + std::to_string(y) + " could not be made");
+    if (self->texture) ZTAppImageIO__Row_Bgrx8(self->texture, y, self->row);
+    else if (const float* rgb = self->rgb_row(self->rgb_context, y)) FloatRowToBgrx8(rgb, 3, self->width, self->row);
+    else throw PictureError("the normal map's row " + std::to_string(y) + " could not be made");
     return self->row;
   }
 };
@@ -242,8 +238,8 @@ class TextureSink final : public kestrum::codecs::PictureSink {
     const uint64_t budget = ZTAppImageIO__MemoryBudget();
     if (need > budget)
       throw PictureError("cannot read " + path_ + ": a " + std::to_string(width) + " x " + std::to_string(height) +
-                         " picture needs " + Amount(need) + " of memory, over the memory budget of " +
-                         Amount(budget) + " (KESTRUM_MEMORY_BUDGET)");
+                         " picture needs " + Amount(need) + " of memory, over the memory budget of " + Amount(budget) +
+                         " (KESTRUM_MEMORY_BUDGET)");
   }
 
   void Begin(uint32_t width, uint32_t height, PixelKind kind) override {
@@ -437,7 +433,8 @@ int32_t ZTAppImageIO__LoadGreyAndMipMapsW(const wchar_t* name, const _ZTAPP_HEIG
   TextureSink sink(path, plan);
   sink.StreamGreyAndChain(grey != nullptr);
   kestrum::codecs::ReadPicture(path, info.format, sink);
-  if (!sink.FinishGreyAndChain(grey, chain)) throw PictureError("cannot read " + path + ": picture too large for memory");
+  if (!sink.FinishGreyAndChain(grey, chain))
+    throw PictureError("cannot read " + path + ": picture too large for memory");
   return 0;
 }
 
@@ -489,8 +486,7 @@ const float* TexelRow(const _ZTAPP_TEXTURE2D* texture, uint32_t i, float* scratc
   return scratch;
 }
 
-template <class Emit>
-void ForEachTexelRow(const _ZTAPP_TEXTURE2D* texture, Emit emit) {
+template <class Emit> void ForEachTexelRow(const _ZTAPP_TEXTURE2D* texture, Emit emit) {
   std::vector<float> rgb(size_t(texture->width) * 3);
   for (uint32_t i = 0; i < texture->height; ++i)
     emit(texture->height - 1 - i, TexelRow(texture, i, rgb.data()));  // picture row (top first) of texture row i
@@ -500,7 +496,7 @@ void ForEachTexelRow(const _ZTAPP_TEXTURE2D* texture, Emit emit) {
 // 0 = the top): R, G, B by the channel rule of the save of that depth, alpha
 // the heights by the same rule.
 struct AlphaRowMaker {
-  const float* (*rgb_row)(void* context, uint32_t y);    // width x 3 floats
+  const float* (*rgb_row)(void* context, uint32_t y);  // width x 3 floats
   void* rgb_context;
   const float* (*alpha_row)(void* context, uint32_t y);  // width floats
   void* alpha_context;

@@ -87,8 +87,7 @@ void DecodeRow(const BmpInfo& info, const uint8_t* src, uint8_t* dst) {
       }
       break;
     case 24:
-      for (uint32_t x = 0; x < w; ++x)
-        StorePixel(dst + size_t(x) * 4, src[x * 3], src[x * 3 + 1], src[x * 3 + 2]);
+      for (uint32_t x = 0; x < w; ++x) StorePixel(dst + size_t(x) * 4, src[x * 3], src[x * 3 + 1], src[x * 3 + 2]);
       break;
     case 32:
       for (uint32_t x = 0; x < w; ++x) {

@@ -23,8 +23,7 @@ void FailWrite(const std::string& path, const std::string& reason) {
 
 void CheckReadSize(const std::string& path, uint64_t width, uint64_t height) {
   if (width == 0 || height == 0) FailRead(path, "bad picture size");
-  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
-    FailRead(path, "picture too large");
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) FailRead(path, "picture too large");
 }
 
 void CheckDataCanHold(const std::string& path, uint64_t raw_bytes, uint64_t data_bytes, uint64_t ratio) {
@@ -114,11 +113,10 @@ void OutFile::Commit() {
   if (err) FailWrite(path_, std::strerror(err));
   struct stat now {};
   const bool has_target = stat(path_.c_str(), &now) == 0;
-  const bool same = has_target == had_target_ &&
-                    (!has_target || (now.st_dev == target_.st_dev && now.st_ino == target_.st_ino &&
-                                     now.st_size == target_.st_size &&
-                                     now.st_mtim.tv_sec == target_.st_mtim.tv_sec &&
-                                     now.st_mtim.tv_nsec == target_.st_mtim.tv_nsec));
+  const bool same =
+      has_target == had_target_ &&
+      (!has_target || (now.st_dev == target_.st_dev && now.st_ino == target_.st_ino && now.st_size == target_.st_size &&
+                       now.st_mtim.tv_sec == target_.st_mtim.tv_sec && now.st_mtim.tv_nsec == target_.st_mtim.tv_nsec));
   if (!same) FailWrite(path_, "the file was changed by another program while saving");
   // A new file never replaces one made meanwhile.
   int moved = had_target_ ? std::rename(temp_.c_str(), path_.c_str())

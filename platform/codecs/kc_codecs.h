@@ -92,9 +92,7 @@ class PictureSink {
  public:
   // Called once as soon as the header is read, before the decoder allocates
   // anything in proportion to the picture; may throw to refuse the picture.
-  virtual void Announce(uint32_t width, uint32_t height, PixelKind kind) {
-    (void)width, (void)height, (void)kind;
-  }
+  virtual void Announce(uint32_t width, uint32_t height, PixelKind kind) { (void)width, (void)height, (void)kind; }
   virtual void Begin(uint32_t width, uint32_t height, PixelKind kind) = 0;
   // Called after Begin and before the first Row by a decoder that asks for
   // every row once, top row first, and is done with row y when it asks for

@@ -37,16 +37,16 @@ struct Compression {
   uint64_t ratio;
 };
 constexpr Compression kCompressions[] = {
-    {1, 1},      // none
-    {1, 64},     // RLE
-    {1, 1032},   // ZIPS
-    {16, 1032},  // ZIP
-    {32, 1032},  // PIZ
-    {16, 1376},  // PXR24
-    {32, 11},    // B44
-    {32, 11},    // B44A
-    {32, 4096},  // DWAA
-    {256, 4096}, // DWAB
+    {1, 1},       // none
+    {1, 64},      // RLE
+    {1, 1032},    // ZIPS
+    {16, 1032},   // ZIP
+    {32, 1032},   // PIZ
+    {16, 1376},   // PXR24
+    {32, 11},     // B44
+    {32, 11},     // B44A
+    {32, 4096},   // DWAA
+    {256, 4096},  // DWAB
 };
 
 // Attribute types the library reads as a fixed number of bytes, whatever size
@@ -55,6 +55,7 @@ struct FixedType {
   const char* type;
   uint32_t size;
 };
+// clang-format off
 constexpr FixedType kFixedTypes[] = {
     {"box2i", 16},     {"box2f", 16},    {"chromaticities", 32}, {"compression", 1}, {"deepImageState", 1},
     {"double", 8},     {"envmap", 1},    {"float", 4},           {"int", 4},         {"keycode", 28},
@@ -62,6 +63,7 @@ constexpr FixedType kFixedTypes[] = {
     {"rational", 8},   {"tiledesc", 9},  {"timecode", 8},        {"v2d", 16},        {"v2f", 8},
     {"v2i", 8},        {"v3d", 24},      {"v3f", 12},            {"v3i", 12},
 };
+// clang-format on
 
 // Attributes the library (or this check) takes a meaning from, and the type
 // each must have.
@@ -70,10 +72,12 @@ struct KnownAttribute {
   const char* type;
 };
 constexpr KnownAttribute kKnownAttributes[] = {
-    {"channels", "chlist"},      {"compression", "compression"},    {"dataWindow", "box2i"},
-    {"displayWindow", "box2i"},  {"lineOrder", "lineOrder"},        {"pixelAspectRatio", "float"},
-    {"screenWindowCenter", "v2f"}, {"screenWindowWidth", "float"},  {"tiles", "tiledesc"},
-    {"type", "string"},          {"chunkCount", "int"},             {"name", "string"},
+    {"channels", "chlist"},        {"compression", "compression"},
+    {"dataWindow", "box2i"},       {"displayWindow", "box2i"},
+    {"lineOrder", "lineOrder"},    {"pixelAspectRatio", "float"},
+    {"screenWindowCenter", "v2f"}, {"screenWindowWidth", "float"},
+    {"tiles", "tiledesc"},         {"type", "string"},
+    {"chunkCount", "int"},         {"name", "string"},
 };
 
 struct Box {
@@ -89,8 +93,7 @@ struct Channel {
 
 // What one header says about the picture it describes.
 struct Part {
-  bool has_channels = false, has_compression = false, has_data_window = false, has_tiles = false,
-       has_type = false;
+  bool has_channels = false, has_compression = false, has_data_window = false, has_tiles = false, has_type = false;
   std::vector<Channel> channels;
   uint32_t compression = 0;
   Box data_window;
@@ -112,9 +115,7 @@ class Reader {
   uint64_t size() const { return size_; }
   uint64_t left() const { return size_ - pos_; }
 
-  [[noreturn]] void Corrupt(const std::string& what) const {
-    FailRead(path_, "corrupt OpenEXR header (" + what + ")");
-  }
+  [[noreturn]] void Corrupt(const std::string& what) const { FailRead(path_, "corrupt OpenEXR header (" + what + ")"); }
 
   void Need(uint64_t n) const {
     if (n > left()) FailRead(path_, "truncated data");
@@ -214,9 +215,9 @@ void ReadChannels(Value& v, Part& part, bool keep) {
     v.Skip(4);  // linear flag and three reserved bytes
     const int32_t xs = v.I32(), ys = v.I32();
     if (type < 0 || type > 2) v.Corrupt("channel \"" + name + "\" of pixel type " + std::to_string(type));
-    if (xs < 1 || ys < 1) v.Corrupt("channel \"" + name + "\" with sampling " + std::to_string(xs) + "x" + std::to_string(ys));
-    if (channels.size() == kExrMaxChannels)
-      v.Corrupt("more than " + std::to_string(kExrMaxChannels) + " channels");
+    if (xs < 1 || ys < 1)
+      v.Corrupt("channel \"" + name + "\" with sampling " + std::to_string(xs) + "x" + std::to_string(ys));
+    if (channels.size() == kExrMaxChannels) v.Corrupt("more than " + std::to_string(kExrMaxChannels) + " channels");
     channels.push_back({type == 1 ? 2u : 4u, xs, ys});
   }
   v.End();
@@ -245,14 +246,12 @@ void ReadAttribute(Reader& r, const std::string& name, Part& part) {
   if (declared < 0) r.Corrupt("attribute \"" + name + "\" of negative size");
   r.Need(uint64_t(declared));
   for (const KnownAttribute& k : kKnownAttributes)
-    if (name == k.name && type != k.type)
-      r.Corrupt("attribute \"" + name + "\" of type " + type + ", not " + k.type);
+    if (name == k.name && type != k.type) r.Corrupt("attribute \"" + name + "\" of type " + type + ", not " + k.type);
   Value v(r, name, type, uint64_t(declared));
 
   for (const FixedType& f : kFixedTypes) {
     if (type != f.type) continue;
-    if (uint32_t(declared) != f.size)
-      v.Corrupt(std::to_string(declared) + " bytes, not " + std::to_string(f.size));
+    if (uint32_t(declared) != f.size) v.Corrupt(std::to_string(declared) + " bytes, not " + std::to_string(f.size));
     if (name == "compression") {
       part.compression = v.U8();
       part.has_compression = true;

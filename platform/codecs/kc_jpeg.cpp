@@ -100,7 +100,8 @@ class JpegReader {
     if (code == JERR_NO_SOI) FailRead(path_, "not a JPEG file");
     if (code == JERR_INPUT_EMPTY) FailRead(path_, "empty file");
     if (code == JERR_IMAGE_TOO_BIG) FailRead(path_, "picture too large");
-    if (code == JERR_OUT_OF_MEMORY || code == JERR_BAD_ALLOC_CHUNK || code == JERR_NO_BACKING_STORE) FailRead(path_, "picture too large for memory");
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_BAD_ALLOC_CHUNK || code == JERR_NO_BACKING_STORE)
+      FailRead(path_, "picture too large for memory");
     if (!job_.errors.message[0]) FailRead(path_, "corrupt JPEG data");
     FailRead(path_, std::string("corrupt or unsupported JPEG (") + job_.errors.message + ")");
   }

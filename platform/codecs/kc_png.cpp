@@ -231,8 +231,8 @@ void ReadPng(const std::string& path, PictureSink& sink) {
   CheckReadSize(path, w, h);
   // Filtered rows (a filter byte each) come out of deflate, which expands at
   // most about 1032:1.
-  const int channels = job.colour_type == PNG_COLOR_TYPE_RGB         ? 3
-                       : job.colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+  const int channels = job.colour_type == PNG_COLOR_TYPE_RGB          ? 3
+                       : job.colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                        : job.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                       : 1;
   const uint64_t row_bytes = (uint64_t(w) * channels * job.bit_depth + 7) / 8;

@@ -115,10 +115,8 @@ float SampleAt(SampleType type, const uint8_t* p) {
       std::memcpy(&v, p, 2);
       return float(int32_t(v) + 32768) * kU16ToF32;
     }
-    case SampleType::U8:
-      return float(*p);
-    case SampleType::S8:
-      return float(int32_t(int8_t(*p)) + 128);
+    case SampleType::U8: return float(*p);
+    case SampleType::S8: return float(int32_t(int8_t(*p)) + 128);
   }
   return 0.0f;
 }
@@ -171,16 +169,13 @@ void PutSegment(const Layout& L, typename Px::T* dst, uint32_t x0, uint32_t n, i
 // Hands out the rows of a picture stored bottom row first (orientations 3
 // and 4) in reverse, and mirrors rows stored right to left (2 and 3) once
 // complete, so that every picture reaches the sink top-left first.
-template <class Px>
-class OrientedRows {
+template <class Px> class OrientedRows {
  public:
   OrientedRows(PictureSink& sink, uint16_t orientation, uint32_t width, uint32_t height)
       : sink_(sink), width_(width), height_(height),
         flip_rows_(orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT),
         mirror_(orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT) {}
-  typename Px::T* Row(uint32_t y) {
-    return static_cast<typename Px::T*>(sink_.Row(flip_rows_ ? height_ - 1 - y : y));
-  }
+  typename Px::T* Row(uint32_t y) { return static_cast<typename Px::T*>(sink_.Row(flip_rows_ ? height_ - 1 - y : y)); }
   void Finish() {
     if (!mirror_) return;
     for (uint32_t y = 0; y < height_; ++y) {
@@ -196,8 +191,7 @@ class OrientedRows {
   bool flip_rows_, mirror_;
 };
 
-template <class Px>
-void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
+template <class Px> void ReadSamples(TiffFile& file, const Layout& L, PictureSink& sink) {
   TIFF* t = file.get();
   uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);

@@ -230,12 +230,12 @@ int KDraw_GetFontRecord(KDRAW_HFONT obj, _KDRAW_LOGFONT* out);
 
 // Font metrics in pixels, after substitution and size resolution.
 struct _KDRAW_FONT_METRICS {
-  int32_t height;         // cell height = ascent + descent
+  int32_t height;  // cell height = ascent + descent
   int32_t ascent;
   int32_t descent;
   int32_t ave_char_width;
-  double em_size;         // pixel size pango renders at
-  double x_scale;         // horizontal stretch applied for the width
+  double em_size;  // pixel size pango renders at
+  double x_scale;  // horizontal stretch applied for the width
 };
 int KDraw_GetFontMetrics(KDRAW_HFONT font, _KDRAW_FONT_METRICS* out);
 // Family name of the face actually used (UTF-8), e.g. "Liberation Mono".

@@ -47,7 +47,9 @@ KDRAW_HDC new_dc() {
   return dc;
 }
 
-uint32_t* row_of(KDRAW_HDC dc, int y) { return reinterpret_cast<uint32_t*>(dc->data + static_cast<size_t>(y) * dc->stride); }
+uint32_t* row_of(KDRAW_HDC dc, int y) {
+  return reinterpret_cast<uint32_t*>(dc->data + static_cast<size_t>(y) * dc->stride);
+}
 
 // Clips a w x h transfer from (sx, sy) of a source of size (sw_, sh_) to
 // (dx, dy) of a destination of size (dw_, dh_). False when nothing is left.
@@ -208,7 +210,8 @@ int KDraw_BitBlt(KDRAW_HDC dst, int x, int y, int w, int h, KDRAW_HDC src, int s
 int KDraw_StretchBlt(KDRAW_HDC dst, int x, int y, int w, int h, KDRAW_HDC src, int sx, int sy, int sw, int sh,
                      uint32_t rop) {
   if (!dst) return 0;
-  if (rop == KDRAW_BLACKNESS || rop == KDRAW_WHITENESS) return fill_rop(dst, std::min(x, x + w), std::min(y, y + h), std::abs(w), std::abs(h), rop);
+  if (rop == KDRAW_BLACKNESS || rop == KDRAW_WHITENESS)
+    return fill_rop(dst, std::min(x, x + w), std::min(y, y + h), std::abs(w), std::abs(h), rop);
   if (rop != KDRAW_SRCCOPY || !src) return 0;
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return 1;
   const int dx0 = std::min(x, x + w), dy0 = std::min(y, y + h);

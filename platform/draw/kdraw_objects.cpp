@@ -159,9 +159,9 @@ KDRAW_HPIXMAP KDraw_CreatePixmap(uint32_t width, uint32_t height) {
   // cairo addresses at most 32767 pixels per side; larger pixmaps keep their
   // pixels but cannot be drawn on.
   if (width > 0 && height > 0 && width <= 32767 && height <= 32767) {
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bits),
-                                                             CAIRO_FORMAT_RGB24, static_cast<int>(width),
-                                                             static_cast<int>(height), static_cast<int>(width * 4));
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bits), CAIRO_FORMAT_RGB24,
+                                                             static_cast<int>(width), static_cast<int>(height),
+                                                             static_cast<int>(width * 4));
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
       pm->surface = s;
     } else {

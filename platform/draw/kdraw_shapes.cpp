@@ -166,7 +166,9 @@ void round_rect_path(cairo_t* cr, double x0, double y0, double x1, double y1, do
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     return;
   }
-  const struct { double cx, cy, a0; } corners[4] = {
+  const struct {
+    double cx, cy, a0;
+  } corners[4] = {
       {x1 - rx, y0 + ry, -M_PI / 2}, {x1 - rx, y1 - ry, 0}, {x0 + rx, y1 - ry, M_PI / 2}, {x0 + rx, y0 + ry, M_PI}};
   cairo_new_sub_path(cr);
   for (const auto& c : corners) {
@@ -265,8 +267,7 @@ void draw_polygon(KDRAW_HDC dc, const _KDRAW_POINT* pts, int n, bool fill, cairo
 
 // Fills (with the brush) and strokes (with the pen) a closed curve built by
 // make_path(offset) where offset is the shift from pixel edges.
-template <class MakePath>
-void draw_closed_curve(KDRAW_HDC dc, bool fill, MakePath make_path) {
+template <class MakePath> void draw_closed_curve(KDRAW_HDC dc, bool fill, MakePath make_path) {
   cairo_t* cr = dc->cr;
   const Pen p = pen_of(dc);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -397,7 +398,8 @@ int KDraw_FillRect(KDRAW_HDC dc, const _KDRAW_RECT* rect, KDRAW_HBRUSH brush) {
   if (!KDraw__Begin(dc)) return 0;
   if (rect->right > rect->left && rect->bottom > rect->top && brush->brush.style != KDRAW_BS_HOLLOW) {
     cairo_new_path(dc->cr);
-    cairo_rectangle(dc->cr, rect->left, rect->top, static_cast<double>(rect->right) - rect->left, static_cast<double>(rect->bottom) - rect->top);
+    cairo_rectangle(dc->cr, rect->left, rect->top, static_cast<double>(rect->right) - rect->left,
+                    static_cast<double>(rect->bottom) - rect->top);
     fill_with(dc, brush->brush);
     cairo_new_path(dc->cr);
   }
@@ -457,8 +459,8 @@ int bezier(KDRAW_HDC dc, const _KDRAW_POINT& start, const _KDRAW_POINT* pts, int
     cairo_new_path(dc->cr);
     cairo_move_to(dc->cr, start.x + off, start.y + off);
     for (int i = 0; i + 2 < count; i += 3)
-      cairo_curve_to(dc->cr, pts[i].x + off, pts[i].y + off, pts[i + 1].x + off, pts[i + 1].y + off,
-                     pts[i + 2].x + off, pts[i + 2].y + off);
+      cairo_curve_to(dc->cr, pts[i].x + off, pts[i].y + off, pts[i + 1].x + off, pts[i + 1].y + off, pts[i + 2].x + off,
+                     pts[i + 2].y + off);
     stroke_path(dc, p);
   }
   KDraw__End(dc);

@@ -93,7 +93,8 @@ const FaceEntry kFaces[] = {
     {"Arial", "Liberation Sans,Arimo,DejaVu Sans,Sans", 0, PANGO_STRETCH_NORMAL},
     {"Helvetica", "Liberation Sans,DejaVu Sans,Sans", 0, PANGO_STRETCH_NORMAL},
     {"Arial Narrow", "Liberation Sans Narrow,DejaVu Sans Condensed,Sans", 0, PANGO_STRETCH_CONDENSED},
-    {"Impact", "Liberation Sans Narrow,DejaVu Sans Condensed,Liberation Sans,DejaVu Sans", 700, PANGO_STRETCH_CONDENSED},
+    {"Impact", "Liberation Sans Narrow,DejaVu Sans Condensed,Liberation Sans,DejaVu Sans", 700,
+     PANGO_STRETCH_CONDENSED},
     {"Times New Roman", "Liberation Serif,Tinos,DejaVu Serif,Serif", 0, PANGO_STRETCH_NORMAL},
     {"Segoe UI", "DejaVu Sans,Liberation Sans,Sans", 0, PANGO_STRETCH_NORMAL},
     {"Tahoma", "DejaVu Sans,Liberation Sans,Sans", 0, PANGO_STRETCH_NORMAL},
@@ -163,7 +164,8 @@ struct Measured {
 };
 Measured measure(PangoFont* f) {
   PangoFontMetrics* m = pango_font_get_metrics(f, nullptr);
-  Measured r{pango_font_metrics_get_ascent(m) / double{PANGO_SCALE}, pango_font_metrics_get_descent(m) / double{PANGO_SCALE},
+  Measured r{pango_font_metrics_get_ascent(m) / double{PANGO_SCALE},
+             pango_font_metrics_get_descent(m) / double{PANGO_SCALE},
              pango_font_metrics_get_approximate_char_width(m) / double{PANGO_SCALE}};
   pango_font_metrics_unref(m);
   return r;
@@ -246,9 +248,7 @@ std::string strip_prefixes(const std::string& in, std::vector<std::pair<int, int
 // of an update check still waiting on the network when the process ends is
 // never handed back. Neither is our leak to report. (The one suppression list
 // of every program that links the drawing layer.)
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libcrypto.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcrypto.so\n"; }
 #endif
 
 void KDraw__ResolveFont(_KDRAW_OBJECT* o) {
@@ -430,7 +430,8 @@ int KDraw_DrawTextEx(KDRAW_HDC dc, const wchar_t* text, int length, _KDRAW_RECT*
       cairo_t* cr = dc->cr;
       cairo_save(cr);
       if (!(format & KDRAW_DT_NOCLIP)) {
-        cairo_rectangle(cr, rect->left, rect->top, static_cast<double>(rect->right) - rect->left, static_cast<double>(rect->bottom) - rect->top);
+        cairo_rectangle(cr, rect->left, rect->top, static_cast<double>(rect->right) - rect->left,
+                        static_cast<double>(rect->bottom) - rect->top);
         cairo_clip(cr);
       }
       if (dc->bk_mode == KDRAW_OPAQUE) {
@@ -445,7 +446,8 @@ int KDraw_DrawTextEx(KDRAW_HDC dc, const wchar_t* text, int length, _KDRAW_RECT*
   }
   if (params) params->length_drawn = static_cast<uint32_t>(n);
   if (calc) {
-    if (!(format & KDRAW_DT_WORDBREAK) || single) rect->right = rect->left + (params ? params->left_margin : 0) + text_w + (params ? params->right_margin : 0);
+    if (!(format & KDRAW_DT_WORDBREAK) || single)
+      rect->right = rect->left + (params ? params->left_margin : 0) + text_w + (params ? params->right_margin : 0);
     rect->bottom = rect->top + text_h;
     return text_h;
   }

@@ -42,7 +42,8 @@ int KDrawImageWindow::Resize(int width, int height) {
     const uint32_t* src = KDraw_PixmapBits(pixmap_);
     const int w = std::min(width, width_), h = std::min(height, height_);
     for (int y = 0; y < h; ++y)
-      std::memcpy(dst + static_cast<size_t>(y) * width, src + static_cast<size_t>(y) * width_, static_cast<size_t>(w) * 4);
+      std::memcpy(dst + static_cast<size_t>(y) * width, src + static_cast<size_t>(y) * width_,
+                  static_cast<size_t>(w) * 4);
     KDraw_DeletePixmap(pixmap_);
   }
   pixmap_ = fresh;

@@ -25,9 +25,9 @@ struct ZTAppInternet__Transfer;
 
 // Zero-filled when created.
 struct _ZTAPP_INTERNET {
-    uint32_t reserved;                     // stays 0
-    ZTAppInternet__Session* inet_handle;   // the transfer engine of this record
-    ZTAppInternet__Transfer* url_handle;   // the opened address, or null
+  uint32_t reserved;                    // stays 0
+  ZTAppInternet__Session* inet_handle;  // the transfer engine of this record
+  ZTAppInternet__Transfer* url_handle;  // the opened address, or null
 };
 
 // Status results: 0 success, negative failure.

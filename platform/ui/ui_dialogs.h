@@ -17,31 +17,31 @@ namespace kestrum::ui {
 // A file-type filter in the classic "Name|*.a;*.b|Name2|*.c" form; patterns
 // match without regard to case.
 struct FileDialogRequest {
-    std::string filter;
-    int filter_index = 1;         // initially selected filter, counted from 1
-    std::string default_ext;      // save: extension of a name without one when the
+  std::string filter;
+  int filter_index = 1;           // initially selected filter, counted from 1
+  std::string default_ext;        // save: extension of a name without one when the
                                   // selected filter names none
-    bool must_exist = false;      // open: the chosen file must exist
-    bool overwrite_prompt = false;// save: ask before replacing an existing file
-    int* chosen_filter = nullptr; // when set: receives the filter selected at confirmation (from 1)
-    std::string initial_folder;   // folder shown first ("" for the working folder)
-    std::string initial_name;     // save: name suggested, given the selected filter's extension
+  bool must_exist = false;        // open: the chosen file must exist
+  bool overwrite_prompt = false;  // save: ask before replacing an existing file
+  int* chosen_filter = nullptr;   // when set: receives the filter selected at confirmation (from 1)
+  std::string initial_folder;     // folder shown first ("" for the working folder)
+  std::string initial_name;       // save: name suggested, given the selected filter's extension
 };
 
 enum Answer { kAnswerYes = 0, kAnswerNo = 1, kAnswerCancel = 2, kAnswerOther = 3 };
 enum MessageKind { kMessageInfo, kMessageError };
 
 class DialogHost {
-public:
-    virtual ~DialogHost();
-    // The chosen file name, or "" when cancelled.
-    virtual std::string OpenFile(const FileDialogRequest& request) = 0;
-    virtual std::string SaveFile(const FileDialogRequest& request) = 0;
-    virtual Answer YesNoCancel(const std::string& caption, const std::string& text) = 0;
-    virtual void Message(const std::string& caption, const std::string& text, MessageKind kind) = 0;
-    // Opens an https address in the user's browser. Anything else, or no
-    // browser installed, is refused and logged; returns true when launched.
-    virtual bool OpenUrl(const std::string& url) = 0;
+ public:
+  virtual ~DialogHost();
+  // The chosen file name, or "" when cancelled.
+  virtual std::string OpenFile(const FileDialogRequest& request) = 0;
+  virtual std::string SaveFile(const FileDialogRequest& request) = 0;
+  virtual Answer YesNoCancel(const std::string& caption, const std::string& text) = 0;
+  virtual void Message(const std::string& caption, const std::string& text, MessageKind kind) = 0;
+  // Opens an https address in the user's browser. Anything else, or no
+  // browser installed, is refused and logged; returns true when launched.
+  virtual bool OpenUrl(const std::string& url) = 0;
 };
 
 DialogHost& Dialogs();
@@ -52,8 +52,8 @@ DialogHost* SetDialogs(DialogHost* d);
 // Parses a "Name|patterns|Name|patterns" filter into (name, patterns) pairs;
 // patterns are split at ';'. Exposed for tests.
 struct FilterEntry {
-    std::string name;
-    std::string patterns;
+  std::string name;
+  std::string patterns;
 };
 std::vector<FilterEntry> ParseFilter(const std::string& filter);
 

@@ -16,29 +16,29 @@
 namespace kestrum::ui {
 
 struct Point {
-    int x = 0, y = 0;
-    bool operator==(const Point&) const = default;
+  int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 class DesktopServices {
-public:
-    virtual ~DesktopServices();
-    // True while the button (kButtonLeft, kButtonMiddle, kButtonRight) is held.
-    virtual bool ButtonDown(int button) = 0;
-    virtual bool CtrlDown() = 0;
-    // Shift and Alt held now; false where the services cannot tell.
-    virtual bool ShiftDown() { return false; }
-    virtual bool AltDown() { return false; }
-    virtual Point CursorPos() = 0;                 // screen device pixels
-    virtual void SetCursorPos(Point p) = 0;
-    virtual Rect ClientRect(const Widget* w) = 0;  // {0, 0, 0, 0} for null
-    virtual Point ScreenToClient(const Widget* w, Point p) = 0;
-    virtual int VirtualScreenWidth() = 0;
-    virtual int VirtualScreenHeight() = 0;
-    // Device pixels per logical pixel on this desktop (2 with GDK_SCALE=2).
-    virtual int ScaleFactor() { return 1; }
-    // Called by polling loops when nothing changed: sleeps briefly.
-    virtual void Idle() = 0;
+ public:
+  virtual ~DesktopServices();
+  // True while the button (kButtonLeft, kButtonMiddle, kButtonRight) is held.
+  virtual bool ButtonDown(int button) = 0;
+  virtual bool CtrlDown() = 0;
+  // Shift and Alt held now; false where the services cannot tell.
+  virtual bool ShiftDown() { return false; }
+  virtual bool AltDown() { return false; }
+  virtual Point CursorPos() = 0;  // screen device pixels
+  virtual void SetCursorPos(Point p) = 0;
+  virtual Rect ClientRect(const Widget* w) = 0;  // {0, 0, 0, 0} for null
+  virtual Point ScreenToClient(const Widget* w, Point p) = 0;
+  virtual int VirtualScreenWidth() = 0;
+  virtual int VirtualScreenHeight() = 0;
+  // Device pixels per logical pixel on this desktop (2 with GDK_SCALE=2).
+  virtual int ScaleFactor() { return 1; }
+  // Called by polling loops when nothing changed: sleeps briefly.
+  virtual void Idle() = 0;
 };
 
 // The services in use: the X11 ones unless replaced.

@@ -26,37 +26,37 @@ namespace kestrum::ui {
 bool RegisterWindowClass(const std::string& name);
 
 class ToolWindow : public Widget {
-public:
-    // A hidden utility window titled title, client_width x client_height
-    // logical pixels, kept above owner's top-level window (owner may be null).
-    // Throws std::runtime_error when no display is open.
-    ToolWindow(const std::string& title, int client_width, int client_height, Widget* owner);
-    ~ToolWindow() override;
+ public:
+  // A hidden utility window titled title, client_width x client_height
+  // logical pixels, kept above owner's top-level window (owner may be null).
+  // Throws std::runtime_error when no display is open.
+  ToolWindow(const std::string& title, int client_width, int client_height, Widget* owner);
+  ~ToolWindow() override;
 
-    KDRAW_HDC GetDC() override { return client_->GetDC(); }
-    int ReleaseDC(KDRAW_HDC dc) override { return client_->ReleaseDC(dc); }
+  KDRAW_HDC GetDC() override { return client_->GetDC(); }
+  int ReleaseDC(KDRAW_HDC dc) override { return client_->ReleaseDC(dc); }
 
-    // The client area: its mouse and paint callbacks are the window's.
-    Panel& client() { return *client_; }
-    // Top-left corner of the window in screen logical pixels.
-    void Move(int x, int y);
-    void Show();
-    bool IsVisible() const;
-    // Hides the window now and frees the object once the current event is over.
-    void Destroy() override;
+  // The client area: its mouse and paint callbacks are the window's.
+  Panel& client() { return *client_; }
+  // Top-left corner of the window in screen logical pixels.
+  void Move(int x, int y);
+  void Show();
+  bool IsVisible() const;
+  // Hides the window now and frees the object once the current event is over.
+  void Destroy() override;
 
-    // Wheel turn over the window: +120 per notch away from the user.
-    std::function<void(int delta)> on_mouse_wheel;
-    // The window was moved or resized.
-    std::function<void()> on_move_size;
-    // The frame's close button was pressed; the window stays until destroyed.
-    std::function<void()> on_close;
+  // Wheel turn over the window: +120 per notch away from the user.
+  std::function<void(int delta)> on_mouse_wheel;
+  // The window was moved or resized.
+  std::function<void()> on_move_size;
+  // The frame's close button was pressed; the window stays until destroyed.
+  std::function<void()> on_close;
 
-    struct Impl;
+  struct Impl;
 
-private:
-    std::unique_ptr<Impl> impl_;
-    std::unique_ptr<Panel> client_;
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Panel> client_;
 };
 
 }  // namespace kestrum::ui

@@ -27,7 +27,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace kestrum::ui {
 
 struct Rect {
-    int left = 0, top = 0, right = 0, bottom = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // Opens the display through the X11 backend (also on a Wayland session, where
@@ -53,32 +53,32 @@ int SmoothScrollToWheelDelta(double* rest, double delta_y);
 // Anything the program treats as a window handle: a widget with a client
 // area. As a drawing-layer window it lends no DC unless it is a Panel.
 class Widget : public KDrawWindow {
-public:
-    ~Widget() override;
-    KDRAW_HDC GetDC() override { return nullptr; }
-    int ReleaseDC(KDRAW_HDC) override { return 0; }
-    GtkWidget* gtk() const { return widget_; }
-    // Client rectangle (0, 0, width, height) in device pixels.
-    Rect ClientRect() const;
-    // Top-left of the client area in screen (root window) device pixels.
-    void ClientOrigin(int* x, int* y) const;
-    int ScaleFactor() const;
+ public:
+  ~Widget() override;
+  KDRAW_HDC GetDC() override { return nullptr; }
+  int ReleaseDC(KDRAW_HDC) override { return 0; }
+  GtkWidget* gtk() const { return widget_; }
+  // Client rectangle (0, 0, width, height) in device pixels.
+  Rect ClientRect() const;
+  // Top-left of the client area in screen (root window) device pixels.
+  void ClientOrigin(int* x, int* y) const;
+  int ScaleFactor() const;
 
-    // Input to the top-level window holding this widget (a modal dialog
-    // disables its owner meanwhile). Widgets without a GTK widget keep a flag.
-    void SetEnabled(bool enabled);
-    bool IsEnabled() const;
-    // Gives the window up: a top-level window of its own (ToolWindow) hides
-    // at once and is freed once the current event is over; widgets that live
-    // in a form go with the form and ignore it.
-    virtual void Destroy() {}
+  // Input to the top-level window holding this widget (a modal dialog
+  // disables its owner meanwhile). Widgets without a GTK widget keep a flag.
+  void SetEnabled(bool enabled);
+  bool IsEnabled() const;
+  // Gives the window up: a top-level window of its own (ToolWindow) hides
+  // at once and is freed once the current event is over; widgets that live
+  // in a form go with the form and ignore it.
+  virtual void Destroy() {}
 
-    // Free for the program (the object a window procedure works for).
-    void* user_data = nullptr;
+  // Free for the program (the object a window procedure works for).
+  void* user_data = nullptr;
 
-protected:
-    GtkWidget* widget_ = nullptr;
-    bool enabled_ = true;
+ protected:
+  GtkWidget* widget_ = nullptr;
+  bool enabled_ = true;
 };
 
 enum MouseButton { kButtonNone = 0, kButtonLeft = 1, kButtonMiddle = 2, kButtonRight = 3 };
@@ -86,45 +86,45 @@ enum MouseButton { kButtonNone = 0, kButtonLeft = 1, kButtonMiddle = 2, kButtonR
 // A child area of the main form the program paints itself. Mouse positions
 // are client device pixels.
 class Panel : public Widget {
-public:
-    Panel();
-    ~Panel() override;
+ public:
+  Panel();
+  ~Panel() override;
 
-    std::function<void(int button, int x, int y)> on_mouse_down;
-    std::function<void(int button, int x, int y)> on_mouse_up;
-    std::function<void(int x, int y)> on_mouse_move;
-    std::function<void()> on_mouse_leave;
-    // Asked to repaint: should end in CopyPixels covering the client area.
-    // Without it the panel shows its last copied picture (black at first).
-    std::function<void()> on_paint;
-    // After a repaint has put the panel's picture on the window.
-    std::function<void()> on_painted;
+  std::function<void(int button, int x, int y)> on_mouse_down;
+  std::function<void(int button, int x, int y)> on_mouse_up;
+  std::function<void(int x, int y)> on_mouse_move;
+  std::function<void()> on_mouse_leave;
+  // Asked to repaint: should end in CopyPixels covering the client area.
+  // Without it the panel shows its last copied picture (black at first).
+  std::function<void()> on_paint;
+  // After a repaint has put the panel's picture on the window.
+  std::function<void()> on_painted;
 
-    // Copies a width x height block of 32-bit pixels (bytes B, G, R, X; rows
-    // `stride` bytes apart, top row first) to (x, y) of the client area and
-    // shows it now, also from inside a loop that does not return to the main
-    // loop (a drag). Parts outside the client area are dropped.
-    void CopyPixels(const void* pixels, int width, int height, int stride, int x, int y);
+  // Copies a width x height block of 32-bit pixels (bytes B, G, R, X; rows
+  // `stride` bytes apart, top row first) to (x, y) of the client area and
+  // shows it now, also from inside a loop that does not return to the main
+  // loop (a drag). Parts outside the client area are dropped.
+  void CopyPixels(const void* pixels, int width, int height, int stride, int x, int y);
 
-    // A DC over the panel's picture (device pixels); ReleaseDC shows what was
-    // drawn at once, as CopyPixels does.
-    KDRAW_HDC GetDC() override;
-    int ReleaseDC(KDRAW_HDC dc) override;
+  // A DC over the panel's picture (device pixels); ReleaseDC shows what was
+  // drawn at once, as CopyPixels does.
+  KDRAW_HDC GetDC() override;
+  int ReleaseDC(KDRAW_HDC dc) override;
 
-    struct Impl;
+  struct Impl;
 
-private:
-    std::unique_ptr<Impl> impl_;
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 struct MenuItemDesc {
-    std::string caption;           // "-" makes a separator
-    std::string shortcut;          // shown only, e.g. "H"; empty for none
-    char32_t accel_key = 0;        // real accelerator key: its character, e.g. U'o'; 0 for none
-    bool accel_ctrl = false;
-    bool visible = true;
-    bool checkable = false;        // shows a check mark when SetChecked(true)
-    int id = 0;                    // handed to on_menu_command
+  std::string caption;     // "-" makes a separator
+  std::string shortcut;    // shown only, e.g. "H"; empty for none
+  char32_t accel_key = 0;  // real accelerator key: its character, e.g. U'o'; 0 for none
+  bool accel_ctrl = false;
+  bool visible = true;
+  bool checkable = false;  // shows a check mark when SetChecked(true)
+  int id = 0;              // handed to on_menu_command
 };
 
 class Menu;
@@ -143,72 +143,71 @@ std::string MnemonicCaption(const std::string& caption);
 // scopes keep it until the outermost ends. Harmless without a display or a
 // main form.
 class BusyCursor {
-public:
-    BusyCursor();
-    ~BusyCursor();
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 // The main form: a top-level window holding the menu bar and a client area
 // laid out as [viewport panel | command panel (fixed width)].
 class MainForm : public Widget {
-public:
-    // client_width x client_height is the restored client size (below the menu).
-    MainForm(const std::string& caption, int client_width, int client_height,
-             int command_panel_width);
-    ~MainForm() override;
+ public:
+  // client_width x client_height is the restored client size (below the menu).
+  MainForm(const std::string& caption, int client_width, int client_height, int command_panel_width);
+  ~MainForm() override;
 
-    Panel& viewport_panel() { return *viewport_; }
-    Panel& command_panel() { return *command_; }
+  Panel& viewport_panel() { return *viewport_; }
+  Panel& command_panel() { return *command_; }
 
-    // Adds a top-level menu with its first letter as mnemonic; returns it for
-    // adding entries.
-    Menu& AddMenu(const std::string& caption);
+  // Adds a top-level menu with its first letter as mnemonic; returns it for
+  // adding entries.
+  Menu& AddMenu(const std::string& caption);
 
-    void Maximize();
-    void Show();
-    // Asks the form to close: runs on_close_query, destroys on yes.
-    void Close();
-    bool IsOpen() const;
+  void Maximize();
+  void Show();
+  // Asks the form to close: runs on_close_query, destroys on yes.
+  void Close();
+  bool IsOpen() const;
 
-    std::function<void(int id)> on_menu_command;
-    // A typed character with no Ctrl/Alt held (Ctrl/Alt go to accelerators).
-    std::function<void(uint32_t ch)> on_key_char;
-    // Wheel turn: delta +120 per notch away from the user; x, y in the form's
-    // client device pixels (the client area starts below the menu bar).
-    std::function<void(int delta, int x, int y)> on_mouse_wheel;
-    // A file dropped on the window, as a local path: the first local file of
-    // the drop (other addresses are ignored). Runs once the drop is over;
-    // drops during a modal dialog or an open menu are ignored.
-    std::function<void(const std::string& path)> on_file_drop;
-    // Returns true when the form may close.
-    std::function<bool()> on_close_query;
-    std::function<void()> on_destroy;
+  std::function<void(int id)> on_menu_command;
+  // A typed character with no Ctrl/Alt held (Ctrl/Alt go to accelerators).
+  std::function<void(uint32_t ch)> on_key_char;
+  // Wheel turn: delta +120 per notch away from the user; x, y in the form's
+  // client device pixels (the client area starts below the menu bar).
+  std::function<void(int delta, int x, int y)> on_mouse_wheel;
+  // A file dropped on the window, as a local path: the first local file of
+  // the drop (other addresses are ignored). Runs once the drop is over;
+  // drops during a modal dialog or an open menu are ignored.
+  std::function<void(const std::string& path)> on_file_drop;
+  // Returns true when the form may close.
+  std::function<bool()> on_close_query;
+  std::function<void()> on_destroy;
 
-    struct Impl;
+  struct Impl;
 
-private:
-    std::unique_ptr<Impl> impl_;
-    std::unique_ptr<Panel> viewport_;
-    std::unique_ptr<Panel> command_;
+ private:
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Panel> viewport_;
+  std::unique_ptr<Panel> command_;
 };
 
 class Menu {
-public:
-    explicit Menu(MainForm::Impl* form, GtkWidget* menu);
-    void AddItem(const MenuItemDesc& item_desc);
-    Menu& AddSubmenu(const std::string& caption);
-    // Sets the check mark of the entry with this id (no command is sent).
-    void SetChecked(int id, bool checked);
-    bool IsChecked(int id) const;
-    // Runs just before the menu opens (to set check marks).
-    std::function<void()> on_open;
+ public:
+  explicit Menu(MainForm::Impl* form, GtkWidget* menu);
+  void AddItem(const MenuItemDesc& item_desc);
+  Menu& AddSubmenu(const std::string& caption);
+  // Sets the check mark of the entry with this id (no command is sent).
+  void SetChecked(int id, bool checked);
+  bool IsChecked(int id) const;
+  // Runs just before the menu opens (to set check marks).
+  std::function<void()> on_open;
 
-private:
-    MainForm::Impl* form_;
-    GtkWidget* menu_;
-    std::vector<std::unique_ptr<Menu>> submenus_;
+ private:
+  MainForm::Impl* form_;
+  GtkWidget* menu_;
+  std::vector<std::unique_ptr<Menu>> submenus_;
 };
 
 }  // namespace kestrum::ui

@@ -159,13 +159,13 @@ class T_RuiWinWindow_D : public T_RuiWinWindow {
   void Cursor_Set(_RUIWIN_CURSOR cursor) override;
   TRUI_MouseKeyboard_Input* MouseKeyboardInput_Get() override;
 
-  TRUI_Panel* panel;                     // owned
-  _RUIWIN_DRAW_STRUCT draw;              // {bitmap, &style}
-  _RUIWIN_COLOR_STYLE style;             // starts dark
-  T_WGDI_Bitmap* bitmap;                 // owned, desktop-sized
-  RUIWIN_HWND window;                    // not owned; null until Window_Set
-  _RUIWIN_CURSOR cursor;                 // 0: no drawn pointer
-  T_RuiWinMouseKeyboard_Input* input;    // owned
+  TRUI_Panel* panel;                   // owned
+  _RUIWIN_DRAW_STRUCT draw;            // {bitmap, &style}
+  _RUIWIN_COLOR_STYLE style;           // starts dark
+  T_WGDI_Bitmap* bitmap;               // owned, desktop-sized
+  RUIWIN_HWND window;                  // not owned; null until Window_Set
+  _RUIWIN_CURSOR cursor;               // 0: no drawn pointer
+  T_RuiWinMouseKeyboard_Input* input;  // owned
 
  private:
   void __SendMouse(int param, int kind);

@@ -31,8 +31,8 @@ T_WGDI_Bitmap* Picture(T_WGDI_Bitmap*& bm, unsigned w, unsigned h) {
 // Writes one pixel (bytes B, G, R, 0) of the channels through the gamma.
 void Put(T_WGDI_Bitmap* bm, int x, int y, float r, float g, float b, float e) {
   *WGDI_Bitmap_Pixels(bm->surface, uint32_t(x), uint32_t(y)) = (uint32_t(Clr_ApplyGamma_f2u8(r, e)) << 16) |
-                                                             (uint32_t(Clr_ApplyGamma_f2u8(g, e)) << 8) |
-                                                             uint32_t(Clr_ApplyGamma_f2u8(b, e));
+                                                               (uint32_t(Clr_ApplyGamma_f2u8(g, e)) << 8) |
+                                                               uint32_t(Clr_ApplyGamma_f2u8(b, e));
 }
 
 void Release(T_WGDI_Bitmap*& bm) {
@@ -74,14 +74,14 @@ void StretchPicture(T_WGDI_Bitmap* bm, const _RUI_RECT& r, T_WGDI_Bitmap* pictur
 // ---- construction -----------------------------------------------------------------
 
 T_RuiWinClrBrwsr_D::T_RuiWinClrBrwsr_D(RUIWIN_HWND owner)
-    : wnd(nullptr), wnd_owner(nullptr), instance(nullptr), is_open(0), host(nullptr),
-      color_saved{0.0f, 0.5f, 1.0f, 1.0f}, color{0.0f, 0.5f, 1.0f, 1.0f}, gamma_exp(1.0f), hue_last(0.0f),
-      sat_last(0.0f), plane_mode(RUIWIN_PLANE_VAL), check_r(nullptr), check_g(nullptr), check_b(nullptr),
-      label_a(nullptr), check_h(nullptr), check_s(nullptr), check_v(nullptr), panel(nullptr), rollout(nullptr),
-      button_ok(nullptr), button_cancel(nullptr), swatch_saved(nullptr), swatch_current(nullptr), xy_plane(nullptr),
-      track_r(nullptr), track_g(nullptr), track_b(nullptr), track_a(nullptr), track_h(nullptr), track_s(nullptr),
-      track_v(nullptr), grad_r(nullptr), grad_g(nullptr), grad_b(nullptr), grad_a(nullptr), grad_h(nullptr),
-      grad_s(nullptr), grad_v(nullptr), grad_xy(nullptr) {
+    : wnd(nullptr), wnd_owner(nullptr), instance(nullptr), is_open(0),
+      host(nullptr), color_saved{0.0f, 0.5f, 1.0f, 1.0f}, color{0.0f, 0.5f, 1.0f, 1.0f}, gamma_exp(1.0f),
+      hue_last(0.0f), sat_last(0.0f), plane_mode(RUIWIN_PLANE_VAL), check_r(nullptr), check_g(nullptr),
+      check_b(nullptr), label_a(nullptr), check_h(nullptr), check_s(nullptr), check_v(nullptr), panel(nullptr),
+      rollout(nullptr), button_ok(nullptr), button_cancel(nullptr), swatch_saved(nullptr), swatch_current(nullptr),
+      xy_plane(nullptr), track_r(nullptr), track_g(nullptr), track_b(nullptr), track_a(nullptr), track_h(nullptr),
+      track_s(nullptr), track_v(nullptr), grad_r(nullptr), grad_g(nullptr), grad_b(nullptr), grad_a(nullptr),
+      grad_h(nullptr), grad_s(nullptr), grad_v(nullptr), grad_xy(nullptr) {
   color_saved = color;
   _RUI_VEC3D rgb = Rgb(color), hsv;
   Clr_FRGB_To_FHSV(&hsv, &rgb, &hue_last, &sat_last);
@@ -202,8 +202,8 @@ T_RuiWinClrBrwsr_D::~T_RuiWinClrBrwsr_D() {
   for (T_WGDI_Bitmap** bm : {&grad_r, &grad_g, &grad_b, &grad_a, &grad_h, &grad_s, &grad_v, &grad_xy}) Release(*bm);
   delete host;  // gives up a window still set in it, deletes the panel
   for (TRUI_CustomUI* c : std::initializer_list<TRUI_CustomUI*>{
-           button_ok, button_cancel, swatch_saved, swatch_current, track_r, check_r, track_g, check_g, track_b,
-           check_b, track_a, label_a, track_h, check_h, track_s, check_s, track_v, check_v, xy_plane})
+           button_ok, button_cancel, swatch_saved, swatch_current, track_r, check_r, track_g, check_g, track_b, check_b,
+           track_a, label_a, track_h, check_h, track_s, check_s, track_v, check_v, xy_plane})
     delete c;
   delete rollout;
 }
@@ -378,10 +378,10 @@ void T_RuiWinClrBrwsr_D::Color_Update(TRUI_Control* source, const _RUI_VEC4D* c)
     void (T_RuiWinClrBrwsr_D::*update)();
   };
   const Pair pictures[] = {
-      {track_r, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_R},   {track_g, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_G},
-      {track_b, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_B},   {track_a, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_A},
-      {track_h, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_H},   {track_s, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_S},
-      {track_v, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_V},   {xy_plane, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_XY},
+      {track_r, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_R}, {track_g, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_G},
+      {track_b, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_B}, {track_a, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_A},
+      {track_h, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_H}, {track_s, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_S},
+      {track_v, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_V}, {xy_plane, &T_RuiWinClrBrwsr_D::UpdateBitmGrad_XY},
   };
   for (const Pair& p : pictures)
     if (!source || p.control != source) (this->*p.update)();
@@ -433,9 +433,18 @@ void event__OnTrackBarChange(void* browser, TRUI_Control* sender) {
     _RUI_VEC2D p;
     static_cast<TRUI_XYController*>(sender)->GetVal01(&p);
     switch (b->plane_mode) {
-      case RUIWIN_PLANE_RED: c.y = p.x; c.z = p.y; break;
-      case RUIWIN_PLANE_GREEN: c.z = p.x; c.x = p.y; break;
-      case RUIWIN_PLANE_BLUE: c.x = p.x; c.y = p.y; break;
+      case RUIWIN_PLANE_RED:
+        c.y = p.x;
+        c.z = p.y;
+        break;
+      case RUIWIN_PLANE_GREEN:
+        c.z = p.x;
+        c.x = p.y;
+        break;
+      case RUIWIN_PLANE_BLUE:
+        c.x = p.x;
+        c.y = p.y;
+        break;
       case RUIWIN_PLANE_HUE: hsv_to_color(b->track_h->GetVal01(), p.x, p.y); break;
       case RUIWIN_PLANE_SAT: hsv_to_color(p.y, b->track_s->GetVal01(), p.x); break;
       case RUIWIN_PLANE_VAL: hsv_to_color(p.x, p.y, b->track_v->GetVal01()); break;
@@ -560,8 +569,7 @@ int32_t paint__OnXYCtrlGrad_PaintBefore(void* browser, TRUI_Control* control, vo
 
 // ---- the window -------------------------------------------------------------------------------
 
-void T_RuiWinClrBrwsr_D::__Window_Register(intptr_t (*)(RUIWIN_HWND, uint32_t, uintptr_t, intptr_t),
-                                           void* module) {
+void T_RuiWinClrBrwsr_D::__Window_Register(intptr_t (*)(RUIWIN_HWND, uint32_t, uintptr_t, intptr_t), void* module) {
   if (!kestrum::ui::RegisterWindowClass(kClassName))
     kestrum::ui::Dialogs().Message(kCaption, "Lost RegisterClass!", kestrum::ui::kMessageError);
   instance = module;

@@ -113,17 +113,17 @@ class T_RuiWinClrBrwsr_D : public T_RuiWinClrBrwsr {
   void __Window_Create(int x, int y, uint32_t use_pos);
   int __Dialog_Open_XY(int x, int y, uint32_t modal, uint32_t use_pos);
 
-  RUIWIN_HWND wnd;            // own window, null while closed
-  RUIWIN_HWND wnd_owner;      // disabled while a modal dialog runs
-  void* instance;             // unused on this platform
+  RUIWIN_HWND wnd;        // own window, null while closed
+  RUIWIN_HWND wnd_owner;  // disabled while a modal dialog runs
+  void* instance;         // unused on this platform
   uint32_t is_open;
-  T_RuiWinWindow_D* host;     // owned
-  _RUI_VEC4D color_saved;     // restored by Cancel
+  T_RuiWinWindow_D* host;  // owned
+  _RUI_VEC4D color_saved;  // restored by Cancel
   _RUI_VEC4D color;
-  float gamma_exp;            // 1 / gamma
-  float hue_last;             // hue kept for greys
-  float sat_last;             // saturation kept for black
-  uint32_t plane_mode;        // RUIWIN_PLANE_...
+  float gamma_exp;      // 1 / gamma
+  float hue_last;       // hue kept for greys
+  float sat_last;       // saturation kept for black
+  uint32_t plane_mode;  // RUIWIN_PLANE_...
   TRUI_CheckBox* check_r;
   TRUI_CheckBox* check_g;
   TRUI_CheckBox* check_b;
@@ -131,7 +131,7 @@ class T_RuiWinClrBrwsr_D : public T_RuiWinClrBrwsr {
   TRUI_CheckBox* check_h;
   TRUI_CheckBox* check_s;
   TRUI_CheckBox* check_v;
-  TRUI_Panel* panel;          // the host's
+  TRUI_Panel* panel;  // the host's
   TRUI_Rollout* rollout;
   TRUI_Button* button_ok;
   TRUI_Button* button_cancel;
@@ -145,14 +145,14 @@ class T_RuiWinClrBrwsr_D : public T_RuiWinClrBrwsr {
   TRUI_TrackBar* track_h;
   TRUI_TrackBar* track_s;
   TRUI_TrackBar* track_v;
-  T_WGDI_Bitmap* grad_r;      // 256 x 1
+  T_WGDI_Bitmap* grad_r;  // 256 x 1
   T_WGDI_Bitmap* grad_g;
   T_WGDI_Bitmap* grad_b;
-  T_WGDI_Bitmap* grad_a;      // 256 x 2
-  T_WGDI_Bitmap* grad_h;      // 256 x 2
-  T_WGDI_Bitmap* grad_s;      // 256 x 1
+  T_WGDI_Bitmap* grad_a;  // 256 x 2
+  T_WGDI_Bitmap* grad_h;  // 256 x 2
+  T_WGDI_Bitmap* grad_s;  // 256 x 1
   T_WGDI_Bitmap* grad_v;
-  T_WGDI_Bitmap* grad_xy;     // 128 x 128
+  T_WGDI_Bitmap* grad_xy;  // 128 x 128
 };
 
 // ---- free functions ------------------------------------------------------------

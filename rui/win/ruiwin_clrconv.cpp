@@ -7,7 +7,7 @@ namespace {
 
 constexpr float kByteToUnit = 0.003921569f;  // 1 / 255
 constexpr float kPi = 3.1415927f;
-constexpr float kInv6Pi = 0.053051647f;      // 1 / (6 pi)
+constexpr float kInv6Pi = 0.053051647f;  // 1 / (6 pi)
 
 float HueArc(float t) { return float(std::acos(double(2.0f * t - 1.0f)) * double(kInv6Pi)); }
 

@@ -13,8 +13,7 @@ namespace {
 
 // The painter's control when it is of class C, else null (a painter given
 // another kind draws nothing).
-template <class C>
-C* As(TRUI_Control* control, void* context) {
+template <class C> C* As(TRUI_Control* control, void* context) {
   return control && context ? dynamic_cast<C*>(control) : nullptr;
 }
 
@@ -208,7 +207,9 @@ void ruiwin_DrawRadioGroup(TRUI_Control* control, void* context) {
     WGDI_Bitmap_Pie(bm->surface, cl + 5, cy - 7, cl + 19, cy + 7, cl + 19, cy - 7, cl + 5, cy + 7);
     BrushColor(bm, 0x00404040);
     WGDI_Bitmap_Pie(bm->surface, cl + 5, cy - 7, cl + 19, cy + 7, cl + 5, cy + 7, cl + 19, cy - 7);
-    const uint32_t dot = i != sel ? st.clr_radio_off : group->GetDefault() != sel ? st.clr_changed : st.clr_radio_default;
+    const uint32_t dot = i != sel                     ? st.clr_radio_off
+                         : group->GetDefault() != sel ? st.clr_changed
+                                                      : st.clr_radio_default;
     BrushColor(bm, dot);
     WGDI_Bitmap_Ellipse(bm->surface, cl + 7, cy - 5, cl + 17, cy + 5);
     Text(bm, cl + 23, cy - fh / 2, group->GetItemText(unsigned(i)));
@@ -231,10 +232,8 @@ void ruiwin_DrawTrackBar(TRUI_Control* control, void* context) {
   PenWidth(bm, 1);
   BrushStyle(bm, kBrushSolid);
   BrushColor(bm, st.clr_track);
-  if (vertical)
-    WGDI_Bitmap_RoundRect(bm->surface, f.L + 6, f.T + a, f.L + 14, f.B - a, 2, 2);
-  else
-    WGDI_Bitmap_RoundRect(bm->surface, f.L + a, f.T + 6, f.R - a, f.T + 14, 2, 2);
+  if (vertical) WGDI_Bitmap_RoundRect(bm->surface, f.L + 6, f.T + a, f.L + 14, f.B - a, 2, 2);
+  else WGDI_Bitmap_RoundRect(bm->surface, f.L + a, f.T + 6, f.R - a, f.T + 14, 2, 2);
 
   const int len = vertical ? f.h : f.w;
   const float span = bar->GetMax() - bar->GetMin() + RUI_RANGE_EPSILON;

@@ -147,7 +147,8 @@ void T_RuiWinMouseKeyboard_Input::SetCursorPos(int x, int y) {
 
 // ---- host ------------------------------------------------------------------------
 
-T_RuiWinWindow_D::T_RuiWinWindow_D() : panel(nullptr), draw{}, style{}, bitmap(nullptr), window(nullptr), cursor(0), input(nullptr) {
+T_RuiWinWindow_D::T_RuiWinWindow_D()
+    : panel(nullptr), draw{}, style{}, bitmap(nullptr), window(nullptr), cursor(0), input(nullptr) {
   panel = new TRUI_Panel();
   const int s = DesktopScale();
   const int w = std::max(1, Services().VirtualScreenWidth() / s);

@@ -48,11 +48,17 @@ TEST(ZtThread, RunsJoinsAndDetaches) {
   ZT_Thread_Release(nullptr);
 
   static std::atomic<int> detached{0};
-  ZT_THREAD d = ZT_Thread_Create([](void*) -> int32_t { detached = 1; return 0; }, nullptr);
+  ZT_THREAD d = ZT_Thread_Create(
+      [](void*) -> int32_t {
+        detached = 1;
+        return 0;
+      },
+      nullptr);
   ZT_Thread_Detach(d);
   EXPECT_EQ(ZT_Thread_Joinable(d), 0);
   ZT_Thread_Release(d);
-  while (detached.load() == 0) {}
+  while (detached.load() == 0) {
+  }
 }
 
 TEST(ZtReserveMath, InverseHyperbolics) {
@@ -164,8 +170,7 @@ TEST(ZtClr, RecordConversions) {
   const _ZT_RGB_F32 orange{1.0f, 0.5f, 0.0f};
   const ZT_ULONG packed = ZT_Clr_RGB_F32_to_ULONG(&orange, 0);
   EXPECT_EQ(packed, 0x00007FFFu);
-  EXPECT_EQ(ZT_Clr_RGBA_U8_ReOrder(packed, ZT_CLR_CH_B, ZT_CLR_CH_G, ZT_CLR_CH_R, ZT_CLR_CH_A),
-            0x00FF7F00u);
+  EXPECT_EQ(ZT_Clr_RGBA_U8_ReOrder(packed, ZT_CLR_CH_B, ZT_CLR_CH_G, ZT_CLR_CH_R, ZT_CLR_CH_A), 0x00FF7F00u);
 
   _ZT_RGB_U8 back;
   EXPECT_EQ(ZT_Clr_RGB_F32_to_RGB_U8(&back, &orange), &back);
@@ -222,7 +227,7 @@ TEST(ZtClr, Lerps) {
   const _ZT_RGBA_U8 q0{0, 0, 0, 0}, q1{100, 0, 0, 0}, q2{0, 200, 0, 0}, q3{100, 200, 200, 255};
   _ZT_RGBA_U8 q;
   ZT_Clr_RGBA_U8_Lerp4(&q, &q0, &q1, &q2, &q3, 0.5f, 0.5f);
-  EXPECT_EQ(q.r, 50);   // 50 * 1.0039 = 50.19
+  EXPECT_EQ(q.r, 50);  // 50 * 1.0039 = 50.19
   EXPECT_EQ(q.g, 100);
   EXPECT_EQ(q.b, 50);
   EXPECT_EQ(q.a, 63);  // 63.75 scaled by 1.0039215 stays below 64
@@ -284,8 +289,7 @@ TEST(ZtClr, ChannelSelectors) {
   EXPECT_EQ(o.g, 65534);
   EXPECT_EQ(o.b, 0);
   EXPECT_EQ(o.a, 1);
-  EXPECT_EQ(ZT_Clr_RGBA_U8_ReOrder(0x44332211u, ZT_CLR_CH_A, 0x20000, ZT_CLR_CH_ONE, ZT_CLR_CH_INV_R),
-            0xEEFF0044u);
+  EXPECT_EQ(ZT_Clr_RGBA_U8_ReOrder(0x44332211u, ZT_CLR_CH_A, 0x20000, ZT_CLR_CH_ONE, ZT_CLR_CH_INV_R), 0xEEFF0044u);
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ Tex HeightField(uint32_t w, uint32_t h, const std::function<float(uint32_t, uint
   return t;
 }
 
-Tex Normals(const Tex& heights, uint32_t w, uint32_t h, float scale, float radius,
-            uint32_t samples) {
+Tex Normals(const Tex& heights, uint32_t w, uint32_t h, float scale, float radius, uint32_t samples) {
   Tex n(ZTAppTexture2D_Create(nullptr, w, h, ZTAPP_TEXTURE2D_RGB_F32));
   EXPECT_EQ(ZTAppTexture2D_Ren2D_Depth2Normal(n.get(), heights.get(), scale, radius, samples), 0);
   return n;
@@ -82,9 +81,7 @@ TEST(ZtDepth2Normal, NeighboursWrapAround) {
 }
 
 TEST(ZtDepth2Normal, SupersamplingGrid) {
-  const Tex bumps = HeightField(8, 8, [](uint32_t x, uint32_t y) {
-    return std::sin(x * 0.9f) * std::cos(y * 1.3f);
-  });
+  const Tex bumps = HeightField(8, 8, [](uint32_t x, uint32_t y) { return std::sin(x * 0.9f) * std::cos(y * 1.3f); });
   const Tex s0 = Normals(bumps, 8, 8, 0.5f, 0.1f, 0);
   const Tex s1 = Normals(bumps, 8, 8, 0.5f, 0.1f, 1);
   const Tex s2 = Normals(bumps, 8, 8, 0.5f, 0.1f, 2);
@@ -122,7 +119,10 @@ TEST(ZtDepth2Normal, PixelsStayInTheirRange) {
 // [-1, n + 1], the lower tap floor(p - 0.5), weight p - tap - 0.5, both taps
 // held in the picture.
 float ClampedGry(const _ZTAPP_TEXTURE2D* src, float u, float v) {
-  struct Taps { int32_t i0, i1; float s; };
+  struct Taps {
+    int32_t i0, i1;
+    float s;
+  };
   auto axis = [](float c, uint32_t n) {
     const float p = std::min(std::max(c * float(n), -1.0f), float(n) + 1.0f);
     const int32_t i = int32_t(std::floor(p - 0.5f)), last = int32_t(n) - 1;
@@ -140,8 +140,8 @@ float ClampedGry(const _ZTAPP_TEXTURE2D* src, float u, float v) {
 // neighbours r apart along u, rv along v), vectors (du, -dv, dh) with the
 // ring's offsets r along both axes, eight face normals around the ring,
 // pairwise sums, y negated.
-_FM3DVEC3_F32 ReferenceNormal(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v,
-                              float rv = -1.0f, bool clamp = false) {
+_FM3DVEC3_F32 ReferenceNormal(const _ZTAPP_TEXTURE2D* src, float k, float r, float u, float v, float rv = -1.0f,
+                              bool clamp = false) {
   if (rv < 0.0f) rv = r;
   const float side[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {0, 0}};
   float h[9];
@@ -166,17 +166,22 @@ TEST(ZtDepth2Normal, FollowsTheWrittenSteps) {
     return std::sin(x * 0.7f + 0.3f) * std::cos(y * 1.1f) + 0.01f * float(x * y % 7);
   });
   // rv < 0: the v offset is the radius; edges: the wrap-around or clamped borders.
-  const struct { uint32_t w, h; float radius; uint32_t g; float rv; uint32_t edges; } cases[] = {
-      {16, 16, 7.4297e-5f, 1, -1, ZTAPP_EDGES_WRAP}, {37, 29, 0.01f, 1, -1, ZTAPP_EDGES_WRAP},
-      {5, 3, 0.3f, 1, -1, ZTAPP_EDGES_WRAP},         {7, 9, 0.05f, 3, -1, ZTAPP_EDGES_WRAP},
-      {37, 29, 0.1f, 1, -1, ZTAPP_EDGES_CLAMP},      {5, 3, 0.3f, 1, 0.45f, ZTAPP_EDGES_CLAMP},
-      {21, 8, 0.02f, 1, 0.0525f, ZTAPP_EDGES_WRAP},  {7, 9, 0.05f, 3, 0.08f, ZTAPP_EDGES_CLAMP},
-      {9, 6, 1.0f, 1, 2.5f, ZTAPP_EDGES_CLAMP}};
+  const struct {
+    uint32_t w, h;
+    float radius;
+    uint32_t g;
+    float rv;
+    uint32_t edges;
+  } cases[] = {{16, 16, 7.4297e-5f, 1, -1, ZTAPP_EDGES_WRAP}, {37, 29, 0.01f, 1, -1, ZTAPP_EDGES_WRAP},
+               {5, 3, 0.3f, 1, -1, ZTAPP_EDGES_WRAP},         {7, 9, 0.05f, 3, -1, ZTAPP_EDGES_WRAP},
+               {37, 29, 0.1f, 1, -1, ZTAPP_EDGES_CLAMP},      {5, 3, 0.3f, 1, 0.45f, ZTAPP_EDGES_CLAMP},
+               {21, 8, 0.02f, 1, 0.0525f, ZTAPP_EDGES_WRAP},  {7, 9, 0.05f, 3, 0.08f, ZTAPP_EDGES_CLAMP},
+               {9, 6, 1.0f, 1, 2.5f, ZTAPP_EDGES_CLAMP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " rv " << c.rv << " edges " << c.edges);
     Tex n(ZTAppTexture2D_Create(nullptr, c.w, c.h, ZTAPP_TEXTURE2D_RGB_F32));
-    ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(n.get(), bumps.get(), 0.7f, c.radius,
-                                                  c.rv < 0 ? c.radius : c.rv, c.g, c.edges),
+    ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(n.get(), bumps.get(), 0.7f, c.radius, c.rv < 0 ? c.radius : c.rv, c.g,
+                                                  c.edges),
               0);
     const bool clamp = c.edges == ZTAPP_EDGES_CLAMP;
     const float inv_w = 1.0f / float(c.w), inv_h = 1.0f / float(c.h);
@@ -184,14 +189,14 @@ TEST(ZtDepth2Normal, FollowsTheWrittenSteps) {
       for (uint32_t x = 0; x < c.w; ++x) {
         _FM3DVEC3_F32 e{0, 0, 0};
         if (c.g == 1) {
-          e = ReferenceNormal(bumps.get(), 0.7f, c.radius, x * inv_w + 0.5f / float(c.w),
-                              y * inv_h + 0.5f / float(c.h), c.rv, clamp);
+          e = ReferenceNormal(bumps.get(), 0.7f, c.radius, x * inv_w + 0.5f / float(c.w), y * inv_h + 0.5f / float(c.h),
+                              c.rv, clamp);
         } else {
           for (uint32_t b = 0; b < c.g; ++b)
             for (uint32_t a = 0; a < c.g; ++a) {
-              const _FM3DVEC3_F32 q = ReferenceNormal(
-                  bumps.get(), 0.7f, c.radius, x * inv_w + (a + 0.5f) / float(c.g * c.w),
-                  y * inv_h + (b + 0.5f) / float(c.g * c.h), c.rv, clamp);
+              const _FM3DVEC3_F32 q =
+                  ReferenceNormal(bumps.get(), 0.7f, c.radius, x * inv_w + (a + 0.5f) / float(c.g * c.w),
+                                  y * inv_h + (b + 0.5f) / float(c.g * c.h), c.rv, clamp);
               FM3DVec3Add_f32(&e, &e, &q);
             }
           FM3DVec3Normalize_f32(&e, &e);
@@ -214,20 +219,30 @@ TEST(ZtDepth2Normal, VectorKernelMatchesScalarBitForBit) {
   std::uniform_real_distribution<float> height(-2.0f, 3.0f);
   // rv < 0: the v offset is the radius. Clamped edges with radii reaching
   // beyond the borders, and other v offsets, in both edge modes.
-  const struct { uint32_t sw, sh, dw, dh; float scale, radius; uint32_t g; float rv; uint32_t edges; } cases[] = {
-      {64, 64, 64, 64, 1.0f, 7.4297e-5f, 1, -1, 0}, {64, 64, 64, 64, 40.0f, 0.02f, 1, -1, 0},
-      {37, 23, 41, 19, 0.7f, 0.3f, 1, -1, 0},       {16, 16, 64, 32, 2.0f, 0.9f, 1, -1, 0},
-      {128, 128, 32, 32, -3.0f, 0.004f, 1, -1, 0},  {29, 31, 27, 13, 0.5f, 0.05f, 2, -1, 0},
-      {16, 8, 24, 9, 1.5f, 0.6f, 3, -1, 0},         {1, 1, 17, 3, 1.0f, 0.1f, 1, -1, 0},
-      {3, 200, 35, 11, 1.0f, 1.0f, 1, -1, 0},       {64, 64, 64, 64, 40.0f, 0.02f, 1, -1, ZTAPP_EDGES_CLAMP},
-      {37, 23, 41, 19, 0.7f, 0.3f, 1, 0.47f, ZTAPP_EDGES_CLAMP},
-      {16, 16, 64, 32, 2.0f, 0.9f, 1, 1.8f, ZTAPP_EDGES_CLAMP},
-      {29, 31, 27, 13, 0.5f, 0.05f, 2, 0.03f, ZTAPP_EDGES_CLAMP},
-      {1, 1, 17, 3, 1.0f, 0.1f, 1, -1, ZTAPP_EDGES_CLAMP},
-      {48, 20, 48, 20, 1.0f, 0.01f, 1, 0.024f, ZTAPP_EDGES_WRAP}};
+  const struct {
+    uint32_t sw, sh, dw, dh;
+    float scale, radius;
+    uint32_t g;
+    float rv;
+    uint32_t edges;
+  } cases[] = {{64, 64, 64, 64, 1.0f, 7.4297e-5f, 1, -1, 0},
+               {64, 64, 64, 64, 40.0f, 0.02f, 1, -1, 0},
+               {37, 23, 41, 19, 0.7f, 0.3f, 1, -1, 0},
+               {16, 16, 64, 32, 2.0f, 0.9f, 1, -1, 0},
+               {128, 128, 32, 32, -3.0f, 0.004f, 1, -1, 0},
+               {29, 31, 27, 13, 0.5f, 0.05f, 2, -1, 0},
+               {16, 8, 24, 9, 1.5f, 0.6f, 3, -1, 0},
+               {1, 1, 17, 3, 1.0f, 0.1f, 1, -1, 0},
+               {3, 200, 35, 11, 1.0f, 1.0f, 1, -1, 0},
+               {64, 64, 64, 64, 40.0f, 0.02f, 1, -1, ZTAPP_EDGES_CLAMP},
+               {37, 23, 41, 19, 0.7f, 0.3f, 1, 0.47f, ZTAPP_EDGES_CLAMP},
+               {16, 16, 64, 32, 2.0f, 0.9f, 1, 1.8f, ZTAPP_EDGES_CLAMP},
+               {29, 31, 27, 13, 0.5f, 0.05f, 2, 0.03f, ZTAPP_EDGES_CLAMP},
+               {1, 1, 17, 3, 1.0f, 0.1f, 1, -1, ZTAPP_EDGES_CLAMP},
+               {48, 20, 48, 20, 1.0f, 0.01f, 1, 0.024f, ZTAPP_EDGES_WRAP}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " g" << c.g
-                                    << " rv " << c.rv << " edges " << c.edges);
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " g" << c.g << " rv "
+                                    << c.rv << " edges " << c.edges);
     const float rv = c.rv < 0 ? c.radius : c.rv;
     const _ZTAPP_DEPTH2NORMAL_JOB job_template{nullptr, nullptr, c.scale, c.radius, c.g, rv, c.edges};
     const Tex src = HeightField(c.sw, c.sh, [&](uint32_t, uint32_t) { return height(rng); });
@@ -268,8 +283,10 @@ TEST(ZtDepth2Normal, ClampedEdgesRepeatTheBorder) {
   const Tex ramp = HeightField(16, 16, [](uint32_t x, uint32_t) { return float(x) / 15.0f; });
   Tex wrap(ZTAppTexture2D_Create(nullptr, 16, 16, ZTAPP_TEXTURE2D_RGB_F32));
   Tex clamp(ZTAppTexture2D_Create(nullptr, 16, 16, ZTAPP_TEXTURE2D_RGB_F32));
-  ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(wrap.get(), ramp.get(), 0.1f, 0.0625f, 0.0625f, 1, ZTAPP_EDGES_WRAP), 0);
-  ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(clamp.get(), ramp.get(), 0.1f, 0.0625f, 0.0625f, 1, ZTAPP_EDGES_CLAMP), 0);
+  ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(wrap.get(), ramp.get(), 0.1f, 0.0625f, 0.0625f, 1, ZTAPP_EDGES_WRAP),
+            0);
+  ASSERT_EQ(ZTAppTexture2D_Ren2D_Depth2NormalEx(clamp.get(), ramp.get(), 0.1f, 0.0625f, 0.0625f, 1, ZTAPP_EDGES_CLAMP),
+            0);
   // Inside, both agree; at the borders the wrapped map sees the jump from 1 to 0.
   EXPECT_EQ(std::memcmp(Px(wrap, 5, 5), Px(clamp, 5, 5), 12), 0);
   EXPECT_GT(Px(wrap, 0, 5)[0], 0.5f);
@@ -287,9 +304,11 @@ TEST(ZtDepth2Normal, CentreHeightsFollowTheWrittenSteps) {
   const Tex bumps = HeightField(13, 11, [](uint32_t x, uint32_t y) {
     return std::sin(x * 0.7f + 0.3f) * std::cos(y * 1.1f) + 0.01f * float(x * y % 7);
   });
-  const struct { uint32_t w, h, edges; } cases[] = {
-      {16, 16, ZTAPP_EDGES_WRAP}, {37, 29, ZTAPP_EDGES_WRAP},  {5, 3, ZTAPP_EDGES_CLAMP}, {13, 11, ZTAPP_EDGES_WRAP},
-      {13, 11, ZTAPP_EDGES_CLAMP}, {40, 7, ZTAPP_EDGES_CLAMP}, {1, 1, ZTAPP_EDGES_WRAP},  {3, 50, ZTAPP_EDGES_WRAP}};
+  const struct {
+    uint32_t w, h, edges;
+  } cases[] = {{16, 16, ZTAPP_EDGES_WRAP}, {37, 29, ZTAPP_EDGES_WRAP},  {5, 3, ZTAPP_EDGES_CLAMP},
+               {13, 11, ZTAPP_EDGES_WRAP}, {13, 11, ZTAPP_EDGES_CLAMP}, {40, 7, ZTAPP_EDGES_CLAMP},
+               {1, 1, ZTAPP_EDGES_WRAP},   {3, 50, ZTAPP_EDGES_WRAP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " edges " << c.edges);
     Tex heights(ZTAppTexture2D_Create(nullptr, c.w, c.h, ZTAPP_TEXTURE2D_GRY_F32));
@@ -299,7 +318,7 @@ TEST(ZtDepth2Normal, CentreHeightsFollowTheWrittenSteps) {
       for (uint32_t x = 0; x < c.w; ++x) {
         const float u = x * inv_w + 0.5f / float(c.w), v = y * inv_h + 0.5f / float(c.h);
         const float want = c.edges == ZTAPP_EDGES_CLAMP ? ClampedGry(bumps.get(), u, v)
-                                                         : __ZTAppTexture2D_Tex2D_Gry_f32__(bumps.get(), u, v);
+                                                        : __ZTAppTexture2D_Tex2D_Gry_f32__(bumps.get(), u, v);
         ASSERT_EQ(F(heights.get())[y * c.w + x], want) << x << "," << y;
       }
   }
@@ -338,11 +357,12 @@ TEST(ZtDepth2Normal, CentreHeightsFollowTheWrittenSteps) {
 
 TEST(ZtDepth2Normal, NormalizeHeights) {
   const float nan = std::nanf(""), inf = INFINITY;
-  const struct { std::vector<float> in, out; } cases[] = {
-      {{-8.9f, 10.5f, 0.8f, nan}, {0.0f, 1.0f, float((0.8 + 8.9) / 19.4), 0.0f}},
-      {{inf, 2.0f, -inf, 4.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {{3.0f, 3.0f, nan, 3.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
-      {{-3e38f, 3e38f, 0.0f, 3e38f}, {0.0f, 1.0f, 0.5f, 1.0f}}};
+  const struct {
+    std::vector<float> in, out;
+  } cases[] = {{{-8.9f, 10.5f, 0.8f, nan}, {0.0f, 1.0f, float((0.8 + 8.9) / 19.4), 0.0f}},
+               {{inf, 2.0f, -inf, 4.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+               {{3.0f, 3.0f, nan, 3.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+               {{-3e38f, 3e38f, 0.0f, 3e38f}, {0.0f, 1.0f, 0.5f, 1.0f}}};
   for (const auto& c : cases) {
     size_t i = 0;
     Tex t = HeightField(2, 2, [&](uint32_t, uint32_t) { return c.in[i++]; });
@@ -360,7 +380,10 @@ TEST(ZtDepth2Normal, OtherFormatsAreRefusedUntouched) {
   const Tex heights = HeightField(4, 4, [](uint32_t x, uint32_t) { return float(x); });
   const Tex other_src = HeightField(4, 4, [](uint32_t x, uint32_t) { return float(x); });
   other_src->format = ZTAPP_TEXTURE2D_RGB_U8;
-  const struct { uint32_t dst_format; const _ZTAPP_TEXTURE2D* src; } cases[] = {
+  const struct {
+    uint32_t dst_format;
+    const _ZTAPP_TEXTURE2D* src;
+  } cases[] = {
       {ZTAPP_TEXTURE2D_GRY_F32, heights.get()},
       {ZTAPP_TEXTURE2D_RGB_U8, heights.get()},
       {ZTAPP_TEXTURE2D_RGB_F32, other_src.get()},

@@ -28,12 +28,12 @@ TEST(ZtText, ConvertsBothWays) {
 
 TEST(ZtText, NamesThatAreNotUtf8SurviveTheRoundTrip) {
   const std::string names[] = {
-      "h\xF6he.png",          // Latin-1
-      "\xC3",                 // truncated sequence
-      "a\xE2\x82z",           // sequence cut by an ASCII byte
-      "\xC0\xAF",             // overlong
-      "\xED\xA0\x80",         // encoded surrogate
-      "\xF4\x90\x80\x80",     // beyond U+10FFFF
+      "h\xF6he.png",       // Latin-1
+      "\xC3",              // truncated sequence
+      "a\xE2\x82z",        // sequence cut by an ASCII byte
+      "\xC0\xAF",          // overlong
+      "\xED\xA0\x80",      // encoded surrogate
+      "\xF4\x90\x80\x80",  // beyond U+10FFFF
       "\xFF\xFE mixed \xC3\xA4",
   };
   for (const std::string& n : names) {
@@ -46,7 +46,9 @@ TEST(ZtText, NamesThatAreNotUtf8SurviveTheRoundTrip) {
 
 TEST(ZtText, UnpairedSurrogatesAndOutOfRangeBecomeReplacement) {
   const wchar_t lone_high[] = {L'a', wchar_t(0xD800), L'b', 0};
-  EXPECT_EQ(ZT_WideToUtf8(lone_high), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ZT_WideToUtf8(lone_high),
+            "a\xEF\xBF\xBD"
+            "b");
   const wchar_t low_not_escape[] = {wchar_t(0xDC10), 0};  // below the escaped bytes
   EXPECT_EQ(ZT_WideToUtf8(low_not_escape), "\xEF\xBF\xBD");
   EXPECT_EQ(ZT_WideToUtf8(static_cast<const wchar_t*>(nullptr)), "");

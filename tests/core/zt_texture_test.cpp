@@ -31,8 +31,7 @@ Tex Grey(uint32_t w, uint32_t h, const std::vector<float>& v) {
 // Deterministic pixel contents without a generator seed to keep.
 Tex Pattern(uint32_t w, uint32_t h, uint32_t format) {
   Tex t(ZTAppTexture2D_Create(nullptr, w, h, format));
-  const uint32_t n = w * h * ZTAppTexture2D_FormatBytesPerPixel(format) /
-                     (format == ZTAPP_TEXTURE2D_RGB_U8 ? 1 : 4);
+  const uint32_t n = w * h * ZTAppTexture2D_FormatBytesPerPixel(format) / (format == ZTAPP_TEXTURE2D_RGB_U8 ? 1 : 4);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t k = (i * 2654435761u) >> 24;
     if (format == ZTAPP_TEXTURE2D_RGB_U8) t->pixels[i] = static_cast<uint8_t>(k);
@@ -70,9 +69,11 @@ TEST(ZtTexture, CreateSizesAndRefusals) {
 
 TEST(ZtTexture, BilinearWrapsAround) {
   const Tex t = Grey(4, 1, {0, 1, 2, 3});
-  const struct { float u, expect; } cases[] = {
-      {0.125f, 0.0f}, {0.25f, 0.5f}, {0.0f, 1.5f}, {1.125f, 0.0f}, {-0.875f, 0.0f},
-      {0.875f, 3.0f}, {0.9375f, 2.25f}, {0.625f, 2.0f},
+  const struct {
+    float u, expect;
+  } cases[] = {
+      {0.125f, 0.0f},  {0.25f, 0.5f},  {0.0f, 1.5f},     {1.125f, 0.0f},
+      {-0.875f, 0.0f}, {0.875f, 3.0f}, {0.9375f, 2.25f}, {0.625f, 2.0f},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(__ZTAppTexture2D_Tex2D_Gry_f32__(t.get(), c.u, 0.5f), c.expect) << c.u;
@@ -90,8 +91,9 @@ TEST(ZtTexture, BilinearWrapsAround) {
 
 TEST(ZtTexture, NearestAndFormats) {
   const Tex t = Grey(4, 1, {0, 1, 2, 3});
-  const struct { float u, expect; } cases[] = {
-      {0.999999f, 3.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}, {0.3f, 1.0f}, {-0.1f, 3.0f}, {2.6f, 2.0f}};
+  const struct {
+    float u, expect;
+  } cases[] = {{0.999999f, 3.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}, {0.3f, 1.0f}, {-0.1f, 3.0f}, {2.6f, 2.0f}};
   float rgba[4];
   for (const auto& c : cases) {
     ZTAppTexture2D_Tex2D_Fast_f32(t.get(), rgba, c.u, 0.2f);
@@ -128,13 +130,17 @@ TEST(ZtTexture, NearestAndFormats) {
 }
 
 TEST(ZtTexture, InternalSteps) {
-  const struct { uint32_t a, b, expect; } mods[] = {
-      {static_cast<uint32_t>(-1), 4, 3}, {static_cast<uint32_t>(-5), 3, 1},
-      {static_cast<uint32_t>(-4), 4, 0}, {static_cast<uint32_t>(-7), 5, 3}};
+  const struct {
+    uint32_t a, b, expect;
+  } mods[] = {{static_cast<uint32_t>(-1), 4, 3},
+              {static_cast<uint32_t>(-5), 3, 1},
+              {static_cast<uint32_t>(-4), 4, 0},
+              {static_cast<uint32_t>(-7), 5, 3}};
   for (const auto& m : mods) EXPECT_EQ(__Negative_Mod__(m.a, m.b), m.expect);
 
-  const struct { uint32_t n, p; } pows[] = {
-      {0, 0}, {1, 1}, {2, 2}, {3, 4}, {700, 1024}, {1024, 1024}, {1025, 2048}, {0x80000000u, 0x80000000u}};
+  const struct {
+    uint32_t n, p;
+  } pows[] = {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {700, 1024}, {1024, 1024}, {1025, 2048}, {0x80000000u, 0x80000000u}};
   for (const auto& p : pows) EXPECT_EQ(__RoundToPowerOf2(p.n), p.p) << p.n;
 
   EXPECT_EQ(__Lerp2x2_Gry_f32__(0, 2, 4, 6, 0.5f, 0.5f), 3.0f);
@@ -223,8 +229,7 @@ TEST(ZtTexture, RenderConvertsFormats) {
 TEST(ZtTexture, RenderThroughMatrix) {
   const Tex src = Pattern(16, 4, ZTAPP_TEXTURE2D_RGB_F32);
   const _FM3DMATRIX3X3_F32 identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
-  const Tex same(ZTAppTexture2D_CreateRenderCamera3x3(nullptr, 16, 4, ZTAPP_TEXTURE2D_RGB_F32,
-                                                      &identity, src.get()));
+  const Tex same(ZTAppTexture2D_CreateRenderCamera3x3(nullptr, 16, 4, ZTAPP_TEXTURE2D_RGB_F32, &identity, src.get()));
   EXPECT_EQ(std::memcmp(same->pixels, src->pixels, src->byte_size - 16), 0);
 
   // Translating u by a half turns the picture around the wrap seam; v is
@@ -250,13 +255,14 @@ TEST(ZtTexture, RenderThroughMatrix) {
 TEST(ZtTexture, RenderByColumnTapsMatchesPerPixelSampling) {
   const _FM3DMATRIX3X3_F32 identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
   const uint32_t formats[] = {ZTAPP_TEXTURE2D_GRY_F32, ZTAPP_TEXTURE2D_RGB_F32, ZTAPP_TEXTURE2D_RGB_U8};
-  const struct { uint32_t sw, sh, dw, dh; } sizes[] = {{7, 5, 7, 5}, {16, 16, 16, 16}, {13, 9, 32, 32},
-                                                      {64, 48, 10, 7}, {1, 1, 3, 5}, {5, 1, 11, 1}};
+  const struct {
+    uint32_t sw, sh, dw, dh;
+  } sizes[] = {{7, 5, 7, 5}, {16, 16, 16, 16}, {13, 9, 32, 32}, {64, 48, 10, 7}, {1, 1, 3, 5}, {5, 1, 11, 1}};
   for (uint32_t sf : formats)
     for (uint32_t df : formats)
       for (const auto& sz : sizes) {
-        SCOPED_TRACE(testing::Message() << sf << " -> " << df << " " << sz.sw << "x" << sz.sh << " -> " << sz.dw
-                                        << "x" << sz.dh);
+        SCOPED_TRACE(testing::Message() << sf << " -> " << df << " " << sz.sw << "x" << sz.sh << " -> " << sz.dw << "x"
+                                        << sz.dh);
         const Tex src = Pattern(sz.sw, sz.sh, sf);
         Tex by_taps(ZTAppTexture2D_Create(nullptr, sz.dw, sz.dh, df));
         Tex per_pixel(ZTAppTexture2D_Create(nullptr, sz.dw, sz.dh, df));
@@ -274,8 +280,12 @@ TEST(ZtTexture, RenderByColumnTapsMatchesPerPixelSampling) {
 }
 
 TEST(ZtMipMaps, LevelCounts) {
-  struct Case { uint32_t w, h; int32_t levels; uint32_t top; };
-  const Case cases[] = {{1000, 700, 11, 1024}, {1, 1, 1, 1},          {3, 2, 3, 4},
+  struct Case {
+    uint32_t w, h;
+    int32_t levels;
+    uint32_t top;
+  };
+  const Case cases[] = {{1000, 700, 11, 1024},  {1, 1, 1, 1},          {3, 2, 3, 4},
                         {16384, 10, 15, 16384}, {16385, 1, 16, 32768}, {1, 100000, 16, 32768}};
   for (const Case& c : cases) {
     // A format of zero bytes per pixel builds only headers: cheap at any size.
@@ -328,10 +338,11 @@ TEST(ZtMipMaps, ContentsAndLevelPick) {
 // The grey copy with its chain, one pass or two, gives the bits of a
 // same-size grey render followed by generating the chain from it.
 TEST(ZtMipMaps, GreyCopyAndChainMatchTheTwoSteps) {
-  const struct { uint32_t w, h, format; } cases[] = {
-      {1, 1, ZTAPP_TEXTURE2D_RGB_U8},   {2, 2, ZTAPP_TEXTURE2D_RGB_U8},  {64, 64, ZTAPP_TEXTURE2D_RGB_U8},
-      {16, 8, ZTAPP_TEXTURE2D_RGB_U8},  {12, 12, ZTAPP_TEXTURE2D_RGB_U8}, {32, 32, ZTAPP_TEXTURE2D_RGB_F32},
-      {9, 14, ZTAPP_TEXTURE2D_GRY_F32}};
+  const struct {
+    uint32_t w, h, format;
+  } cases[] = {{1, 1, ZTAPP_TEXTURE2D_RGB_U8},  {2, 2, ZTAPP_TEXTURE2D_RGB_U8},   {64, 64, ZTAPP_TEXTURE2D_RGB_U8},
+               {16, 8, ZTAPP_TEXTURE2D_RGB_U8}, {12, 12, ZTAPP_TEXTURE2D_RGB_U8}, {32, 32, ZTAPP_TEXTURE2D_RGB_F32},
+               {9, 14, ZTAPP_TEXTURE2D_GRY_F32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.format);
     const Tex src = Pattern(c.w, c.h, c.format);
@@ -374,7 +385,8 @@ TEST(ZtMipMaps, GreyTopRowsAndChainFromTheTop) {
         ZTAppTexture2D__GreyTopPixels(rgb, 3, 0, n, g, t);
       } else {
         for (uint32_t x = 0; x < n; ++x)
-          bgrx[x * 4] = rgb[x * 3 + 2], bgrx[x * 4 + 1] = rgb[x * 3 + 1], bgrx[x * 4 + 2] = rgb[x * 3], bgrx[x * 4 + 3] = 0;
+          bgrx[x * 4] = rgb[x * 3 + 2], bgrx[x * 4 + 1] = rgb[x * 3 + 1], bgrx[x * 4 + 2] = rgb[x * 3],
+                   bgrx[x * 4 + 3] = 0;
         ZTAppTexture2D__GreyTopPixels(bgrx.data(), 4, 2, n, y % 2 ? nullptr : g, t);  // no grey on odd rows
       }
     }
@@ -389,8 +401,9 @@ TEST(ZtMipMaps, GreyTopRowsAndChainFromTheTop) {
   ZTAppTexture2D_MipMaps_ReleaseLevels(&one);
   // Only a grey power-of-two square grows a chain; the refused top is released.
   _ZTAPP_TEXTURE2D_MIPMAPS chain{};
-  for (const auto& [w, h, format] : {std::tuple{8u, 4u, ZTAPP_TEXTURE2D_GRY_F32}, std::tuple{12u, 12u, ZTAPP_TEXTURE2D_GRY_F32},
-                                     std::tuple{8u, 8u, ZTAPP_TEXTURE2D_RGB_F32}}) {
+  for (const auto& [w, h, format] :
+       {std::tuple{8u, 4u, ZTAPP_TEXTURE2D_GRY_F32}, std::tuple{12u, 12u, ZTAPP_TEXTURE2D_GRY_F32},
+        std::tuple{8u, 8u, ZTAPP_TEXTURE2D_RGB_F32}}) {
     EXPECT_EQ(ZTAppTexture2D__MipMaps_FromTop(&chain, ZTAppTexture2D_Create(nullptr, w, h, format)), -1);
     EXPECT_EQ(chain.level_count, 0u);
   }

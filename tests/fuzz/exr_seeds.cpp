@@ -37,8 +37,9 @@ struct Level {
         if (type == Imf::UINT) reinterpret_cast<unsigned*>(p.data())[i] = unsigned(i * 7);
       }
       const Imath::V2i o = header.dataWindow().min;
-      fb.insert(it.name(), Imf::Slice(type, reinterpret_cast<char*>(p.data()) - (ptrdiff_t(o.y) * w + o.x) * ptrdiff_t(size),
-                                      size, size * size_t(w)));
+      fb.insert(it.name(),
+                Imf::Slice(type, reinterpret_cast<char*>(p.data()) - (ptrdiff_t(o.y) * w + o.x) * ptrdiff_t(size), size,
+                           size * size_t(w)));
     }
   }
 };

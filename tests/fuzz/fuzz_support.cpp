@@ -66,8 +66,8 @@ const char* SniffExtension(const uint8_t* data, size_t size) {
 void FixPngChecksums(uint8_t* data, size_t size) {
   size_t pos = 8;
   while (pos + 12 <= size) {
-    const uint32_t length = uint32_t(data[pos]) << 24 | uint32_t(data[pos + 1]) << 16 |
-                            uint32_t(data[pos + 2]) << 8 | data[pos + 3];
+    const uint32_t length =
+        uint32_t(data[pos]) << 24 | uint32_t(data[pos + 1]) << 16 | uint32_t(data[pos + 2]) << 8 | data[pos + 3];
     if (length > size - pos - 12) break;
     const uint32_t crc = uint32_t(crc32(0, data + pos + 4, uInt(length + 4)));
     uint8_t* out = data + pos + 8 + length;

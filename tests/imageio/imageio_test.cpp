@@ -79,9 +79,8 @@ TEST_F(ImageIO, ExtensionRulesPickTheDecoder) {
   const struct {
     const char* saved_as;
     const char* loaded_as;  // the same file, the name trimmed or not
-  } cases[] = {{"a.PNG", "a.PNG"},   {"b.Bmp", "b.Bmp"},         {"c.JPG", "c.JPG"},
-               {"d.JPEG", "d.JPEG"}, {"epng", "epng"},           {"f.png", "f.png  \n"},
-               {"g.bmp", "g.bmp\r\n "}, {"h.jpg \n", "h.jpg"}};
+  } cases[] = {{"a.PNG", "a.PNG"}, {"b.Bmp", "b.Bmp"},     {"c.JPG", "c.JPG"},      {"d.JPEG", "d.JPEG"},
+               {"epng", "epng"},   {"f.png", "f.png  \n"}, {"g.bmp", "g.bmp\r\n "}, {"h.jpg \n", "h.jpg"}};
   for (const auto& c : cases) {
     ASSERT_EQ(ZTAppImageIO_SaveToFileW(picture.get(), Wide(File(c.saved_as)).c_str()), 0) << c.saved_as;
     _ZTAPP_TEXTURE2D* t = nullptr;
@@ -104,7 +103,7 @@ TEST(ImageIOName, SaveExtensionAsTheSaveJudgesIt) {
     size_t ext, trimmed;
   } cases[] = {
       {L"a.png", 3, 5}, {L"a.JPEG \r\n", 4, 6}, {L"abmp", 3, 4}, {L"a.jpg", 3, 5},
-      {L"a.tif", 0, 5}, {L"a.gif", 0, 5},        {L"p", 0, 1},    {L"  ", 0, 0},
+      {L"a.tif", 0, 5}, {L"a.gif", 0, 5},       {L"p", 0, 1},    {L"  ", 0, 0},
   };
   for (const auto& c : cases) {
     size_t trimmed = 99;
@@ -135,8 +134,8 @@ TEST_F(ImageIO, UnhandledNamesReturnMinusOneWithoutTouchingFiles) {
 // row, and saving it as BMP reproduces the file.
 TEST_F(ImageIO, BmpIsStoredBottomRowFirstAndSavesBack) {
   const uint8_t file[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                          40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-                          0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0,
+                          0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                           // bottom row: B, G, R x 3 + padding
                           1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,
                           // top row
@@ -303,9 +302,8 @@ TEST_F(ImageIO, SignedSixteenBitTiffKeepsTheOrderOfHeights) {
   };
   const uint32_t entries = 10, data = 8 + 2 + entries * 12 + 4;
   // Tag, type (3 = SHORT, 4 = LONG), count 1, value.
-  const uint32_t ifd[entries][3] = {{256, 3, 3},    {257, 3, 2},    {258, 3, 16},   {259, 3, 1},
-                                    {262, 3, 1},    {273, 4, data}, {277, 3, 1},    {278, 3, 2},
-                                    {279, 4, 12},   {339, 3, 2}};  // 339 SampleFormat 2: signed
+  const uint32_t ifd[entries][3] = {{256, 3, 3}, {257, 3, 2}, {258, 3, 16}, {259, 3, 1}, {262, 3, 1}, {273, 4, data},
+                                    {277, 3, 1}, {278, 3, 2}, {279, 4, 12}, {339, 3, 2}};  // 339 SampleFormat 2: signed
   put16(entries);
   for (const auto& e : ifd) {
     put16(e[0]);
@@ -334,7 +332,7 @@ TEST_F(ImageIO, SignedSixteenBitTiffKeepsTheOrderOfHeights) {
   // The heights in rising order: the top row's three, then the bottom row's.
   const int rising[6] = {3, 4, 5, 0, 1, 2};
   for (int i = 1; i < 6; ++i) EXPECT_GT(px[rising[i] * 3], px[rising[i - 1] * 3]);
-  EXPECT_EQ(px[3 * 3], 0.0f);  // -32768, the lowest
+  EXPECT_EQ(px[3 * 3], 0.0f);                   // -32768, the lowest
   EXPECT_EQ(px[2 * 3], 65535 * 1.5259022e-5f);  // 32767, the highest
 }
 
@@ -452,9 +450,9 @@ TEST(ImageIOBudget, BytesTextsAndTheEnvironment) {
   const struct {
     const char* text;
     uint64_t bytes;
-  } cases[] = {{"4096", 4096},      {"1k", 1024},     {"3M", 3u << 20}, {"2G", uint64_t(2) << 30},
-               {"0", 0},            {"", 0},          {"12X", 0},       {"-5M", 0},
-               {"1.5G", 0},         {"M", 0},         {"99999999999999999999G", 0}};
+  } cases[] = {
+      {"4096", 4096}, {"1k", 1024}, {"3M", 3u << 20}, {"2G", uint64_t(2) << 30},   {"0", 0}, {"", 0}, {"12X", 0},
+      {"-5M", 0},     {"1.5G", 0},  {"M", 0},         {"99999999999999999999G", 0}};
   for (const auto& c : cases) EXPECT_EQ(ZTAppImageIO__ParseBytes(c.text), c.bytes) << c.text;
   EXPECT_EQ(ZTAppImageIO__ParseBytes(nullptr), 0u);
 
@@ -472,9 +470,8 @@ TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
   // 8-bit 100 x 60: 4 + 4 bytes a pixel, a 128 x 128 chain, a 4 x 4 normal map.
   EXPECT_EQ(ZTAppImageIO__HeightMapBytes(100, 60, 0, 2), 6000u * 8 + 128 * 128 * 16 / 3 + 16 * 12);
   EXPECT_EQ(ZTAppImageIO__HeightMapBytes(100, 60, 1, 0), 6000u * 16 + 128 * 128 * 16 / 3 + 12);
-  EXPECT_EQ(ZTAppImageIO__HeightMapBytes(32768, 8192, 1, 13), uint64_t(32768) * 8192 * 16 +
-                                                                   uint64_t(32768) * 32768 * 16 / 3 +
-                                                                   uint64_t(8192) * 8192 * 12);
+  EXPECT_EQ(ZTAppImageIO__HeightMapBytes(32768, 8192, 1, 13),
+            uint64_t(32768) * 8192 * 16 + uint64_t(32768) * 32768 * 16 / 3 + uint64_t(8192) * 8192 * 12);
   // The map the options make: the picture's own size, an explicit one; a
   // normalised copy beside the grey one.
   const struct {
@@ -484,7 +481,7 @@ TEST(ImageIOBudget, CostCountsPictureGreyCopyMipChainAndNormalMap) {
       {1, 0, 0, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
       {1, 50, 50, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},  // the picture's size wins
       {0, 300, 20, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 12},
-      {0, 300, 0, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 16 * 12},      // no explicit size: 2^2 square
+      {0, 300, 0, 0, 0, 6000u * 8 + 128 * 128 * 16 / 3 + 16 * 12},  // no explicit size: 2^2 square
       {0, 0, 0, 1, 0, 6000u * 12 + 128 * 128 * 16 / 3 + 16 * 12},
       {0, 300, 20, 0, 1, 6000u * 8 + 128 * 128 * 16 / 3 + 6000u * 16},  // the heights for alpha too
   };
@@ -532,7 +529,8 @@ TEST_F(ImageIO, GreyCopyAndChainStraightFromTheFile) {
         EXPECT_TRUE(SamePixels(grey, expected_grey.get()));
       }
       ASSERT_EQ(chain.level_count, expected.level_count);
-      for (uint32_t k = 0; k < chain.level_count; ++k) EXPECT_TRUE(SamePixels(chain.levels[k], expected.levels[k])) << k;
+      for (uint32_t k = 0; k < chain.level_count; ++k)
+        EXPECT_TRUE(SamePixels(chain.levels[k], expected.levels[k])) << k;
       ZTAppTexture2D_MipMaps_ReleaseLevels(&chain);
     }
     ZTAppTexture2D_MipMaps_ReleaseLevels(&expected);
@@ -590,9 +588,8 @@ TEST(ImageIODeep, ChannelToSixteenBits) {
   const struct {
     float c;
     uint16_t v;
-  } cases[] = {{0.0f, 0},      {-0.5f, 0},        {NAN, 0},           {1.0f, 65535}, {7.0f, 65535},
-               {0.5f, 32767},  {0.25f, 16383},    {1.0f / 65535, 1},  {0.999999f, 65535},
-               {0.0000152f, 0}};
+  } cases[] = {{0.0f, 0},     {-0.5f, 0},     {NAN, 0},          {1.0f, 65535},      {7.0f, 65535},
+               {0.5f, 32767}, {0.25f, 16383}, {1.0f / 65535, 1}, {0.999999f, 65535}, {0.0000152f, 0}};
   for (const auto& k : cases) EXPECT_EQ(ZTAppImageIO__ChannelToU16(k.c), k.v) << k.c;
 }
 
@@ -601,9 +598,9 @@ TEST(ImageIODeep, SaveExtensionsPerDepth) {
     const wchar_t* name;
     int32_t bits;
     size_t n;
-  } cases[] = {{L"a.png", 8, 3},  {L"a.bmp", 8, 3},   {L"a.tif", 8, 0},  {L"a.png", 16, 3}, {L"a.tif", 16, 3},
-               {L"a.TIFF", 16, 4}, {L"a.jpg", 16, 0}, {L"a.bmp", 16, 0}, {L"a.tiff", 32, 4}, {L"a.png", 32, 0},
-               {L"a.png", 12, 0}};
+  } cases[] = {{L"a.png", 8, 3},   {L"a.bmp", 8, 3},   {L"a.tif", 8, 0},  {L"a.png", 16, 3},
+               {L"a.tif", 16, 3},  {L"a.TIFF", 16, 4}, {L"a.jpg", 16, 0}, {L"a.bmp", 16, 0},
+               {L"a.tiff", 32, 4}, {L"a.png", 32, 0},  {L"a.png", 12, 0}};
   for (const auto& k : cases) EXPECT_EQ(ZTAppImageIO__SaveExtensionBits(k.name, k.bits, nullptr), k.n) << k.bits;
   EXPECT_EQ(ZTAppImageIO__LoadExtension(L"a.tif ", nullptr), 3u);
   EXPECT_EQ(ZTAppImageIO__LoadExtension(L"a.gif", nullptr), 0u);
@@ -613,7 +610,7 @@ TEST(ImageIODeep, SaveExtensionsPerDepth) {
 
 TEST_F(ImageIO, SixteenBitAndFloatSavesReadBackBottomRowFirst) {
   // 3 x 2 texture, bottom row first, with values outside [0, 1].
-  const float values[18] = {0.0f, 0.25f, 0.5f, 1.0f,  1.5f,   -0.25f, 0.1f, 0.2f,  0.3f,
+  const float values[18] = {0.0f, 0.25f, 0.5f, 1.0f,  1.5f,   -0.25f,  0.1f, 0.2f,  0.3f,
                             0.7f, 0.8f,  0.9f, 0.33f, 0.999f, 0.0001f, 0.6f, 0.61f, 0.62f};
   Texture t(ZTAppTexture2D_Create(nullptr, 3, 2, ZTAPP_TEXTURE2D_RGB_F32));
   std::memcpy(t->pixels, values, sizeof values);
@@ -672,7 +669,7 @@ TEST(ImageIOAlpha, SaveExtensions) {
     const wchar_t* name;
     int32_t bits;
     size_t n;
-  } cases[] = {{L"a.png", 8, 3}, {L"a.PNG \n", 16, 3}, {L"a.png", 32, 0}, {L"a.png", 12, 0},
+  } cases[] = {{L"a.png", 8, 3},  {L"a.PNG \n", 16, 3}, {L"a.png", 32, 0}, {L"a.png", 12, 0},
                {L"a.tif", 16, 0}, {L"a.bmp", 8, 0},     {L"a.jpg", 8, 0}};
   for (const auto& k : cases) EXPECT_EQ(ZTAppImageIO__SaveExtensionAlpha(k.name, k.bits, nullptr), k.n) << k.bits;
 }

@@ -75,8 +75,8 @@ TEST(Fm3dCurve, BezierScalar) {
   const double p[4] = {1, 4, -2, 3};
   for (double t : {0.1, 0.5, 0.9}) {
     const double h = 1e-6;
-    const double deriv = (FM3D_Bezier_f64(p[0], p[1], p[2], p[3], t + h) -
-                          FM3D_Bezier_f64(p[0], p[1], p[2], p[3], t - h)) / (2 * h);
+    const double deriv =
+        (FM3D_Bezier_f64(p[0], p[1], p[2], p[3], t + h) - FM3D_Bezier_f64(p[0], p[1], p[2], p[3], t - h)) / (2 * h);
     EXPECT_NEAR(FM3D_BezierTan_f64(p[0], p[1], p[2], p[3], t), deriv / 3, 1e-6);
   }
   EXPECT_EQ(FM3D_Bezier_f64(p[0], p[1], p[2], p[3], 0), 1);
@@ -94,7 +94,7 @@ TEST(Fm3dCurve, InverseBezier) {
     EXPECT_NEAR(FM3D_InvBezier_f32(float(x), 0, 0, 1, 1, 20), t, 1e-4) << t;
   }
   // No probe: the secant step compares B(0.5) with 0.5 using step 0.5.
-  const double b = FM3D_Bezier_f64(0, 1, 2, 3, 0.5);  // 1.5
+  const double b = FM3D_Bezier_f64(0, 1, 2, 3, 0.5);        // 1.5
   const double want = 0.5 - 0.5 * ((b - 2.4) / (b - 0.5));  // 0.95
   EXPECT_DOUBLE_EQ(FM3D_InvBezier_f64(2.4, 0, 1, 2, 3, 0), want);
 }
@@ -139,7 +139,9 @@ TEST(Fm3dCurve, InterpolationGrids) {
   EXPECT_EQ(FM3DTensor1D2Lerp_f64(&g1, 2), 10);  // not clamped
   _FM3DTENSOR2D2_F64 g2;
   FM3DTensor2D2SetVal_f64(&g2, 0, 1, 2, 3);
-  struct { double a, b, v; } c2[] = {{0.5, 0.5, 1.5}, {1, 0, 1}, {0, 1, 2}, {1, 1, 3}, {0, 0, 0}};
+  struct {
+    double a, b, v;
+  } c2[] = {{0.5, 0.5, 1.5}, {1, 0, 1}, {0, 1, 2}, {1, 1, 3}, {0, 0, 0}};
   for (auto c : c2) EXPECT_EQ(FM3DTensor2D2Lerp_f64(&g2, c.a, c.b), c.v) << c.a << "," << c.b;
   // Corner index i + 2j + 4k: each corner reproduces its own value.
   _FM3DTENSOR3D2_F32 g3;

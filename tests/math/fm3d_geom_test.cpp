@@ -117,10 +117,10 @@ TEST(Fm3dGeom, SegmentsTable) {
       {{0, 0}, {2, 2}, {0, 2}, {2, 0}, 1, {1, 1}},
       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, 0, {}},
       {{0, 0}, {2, 0}, {1, 0}, {3, 0}, 1, {1, 0}},
-      {{0, 0}, {2, 0}, {3, 0}, {1, 0}, 1, {1, 0}},   // collinear, second end counts
-      {{0, 0}, {2, 0}, {0, 1}, {2, 1}, 0, {}},       // parallel apart
-      {{0, 0}, {2, 2}, {0, 2}, {0.5, 1.6}, 0, {}},   // second segment stops short
-      {{0, 0}, {1, 1}, {3, 0}, {2, 2}, 0, {}},       // lines cross beyond the first
+      {{0, 0}, {2, 0}, {3, 0}, {1, 0}, 1, {1, 0}},  // collinear, second end counts
+      {{0, 0}, {2, 0}, {0, 1}, {2, 1}, 0, {}},      // parallel apart
+      {{0, 0}, {2, 2}, {0, 2}, {0.5, 1.6}, 0, {}},  // second segment stops short
+      {{0, 0}, {1, 1}, {3, 0}, {2, 2}, 0, {}},      // lines cross beyond the first
   };
   for (const auto& c : cases) {
     V2 out{-9, -9};
@@ -187,15 +187,15 @@ TEST(Fm3dGeom, RayThroughRectangle) {
     V2 p, d;
     uint8_t hit;
   } rays[] = {{{2, 1.5}, {1, 0}, 1},  // starts inside
-              {{0, 1.5}, {1, 0}, 1},  {{0, 1.5}, {-1, 0}, 0}, {{0, 0}, {2, 1.5}, 1},
-              {{0, 0}, {1, -1}, 0},   {{5, 0}, {-1, 0.6}, 1}, {{5, 0}, {-1, 2}, 0}};
+              {{0, 1.5}, {1, 0}, 1}, {{0, 1.5}, {-1, 0}, 0}, {{0, 0}, {2, 1.5}, 1},
+              {{0, 0}, {1, -1}, 0},  {{5, 0}, {-1, 0.6}, 1}, {{5, 0}, {-1, 2}, 0}};
   for (const auto& c : rays) EXPECT_EQ(FM3DRay2IntersectRectanglePD_f64(&c.p, &c.d, &a, &b, 1), c.hit);
 
   struct Seg {
     V2 p0, p1;
     uint8_t hit;
-  } segs[] = {{{2, 1.5}, {9, 9}, 1}, {{0, 0}, {0.5, 3}, 0}, {{0, 1.5}, {4, 1.5}, 1},
-              {{2, 0}, {2, 5}, 1},   {{0, 0}, {1, 0.5}, 0}, {{0, 2.5}, {4, 0.5}, 1}, {{0, 3}, {4, 3}, 0}};
+  } segs[] = {{{2, 1.5}, {9, 9}, 1}, {{0, 0}, {0.5, 3}, 0},   {{0, 1.5}, {4, 1.5}, 1}, {{2, 0}, {2, 5}, 1},
+              {{0, 0}, {1, 0.5}, 0}, {{0, 2.5}, {4, 0.5}, 1}, {{0, 3}, {4, 3}, 0}};
   for (const auto& s : segs) EXPECT_EQ(FM3DLine2SegmentIntersectRectPP_f64(&s.p0, &s.p1, &a, &b), s.hit);
 }
 
@@ -273,10 +273,10 @@ TEST(Fm3dGeom, TrianglesAgainstBoxes) {
     V3 t0, t1, t2;
     uint8_t hit;
   } cases[] = {
-      {{0.5, 0.5, 0.5}, {5, 5, 5}, {6, 5, 5}, 1},         // a vertex inside
-      {{-1, -1, 0.5}, {3, -1, 0.5}, {-1, 3, 0.5}, 1},     // cuts through, vertices outside
-      {{-5, 0.5, -5}, {5, 0.5, -5}, {0, 0.5, 20}, 1},     // large triangle through the middle
-      {{2, 2, 2}, {3, 2, 2}, {2, 3, 2}, 0},               // all above
+      {{0.5, 0.5, 0.5}, {5, 5, 5}, {6, 5, 5}, 1},            // a vertex inside
+      {{-1, -1, 0.5}, {3, -1, 0.5}, {-1, 3, 0.5}, 1},        // cuts through, vertices outside
+      {{-5, 0.5, -5}, {5, 0.5, -5}, {0, 0.5, 20}, 1},        // large triangle through the middle
+      {{2, 2, 2}, {3, 2, 2}, {2, 3, 2}, 0},                  // all above
       {{-1, -1, 0.5}, {-0.5, -1, 0.5}, {-1, -0.5, 0.5}, 0},  // beside in the same slab
       {{1.5, -0.5, 0.5}, {2.5, 0.5, 0.5}, {1.5, 0.5, 3}, 0},
   };
@@ -290,9 +290,9 @@ TEST(Fm3dGeom, TrianglesAgainstBoxes) {
   const V2 ra{0, -1}, rb{1, 1}, fa{2, 2}, fb{3, 3};
   EXPECT_EQ(FM3DPlaneXIntersectTriangle_f64(&t0, &t1, &t2, 0.5, &ra, &rb), 1);
   EXPECT_EQ(FM3DPlaneXIntersectTriangle_f64(&t0, &t1, &t2, 0.5, &fa, &fb), 0);
-  EXPECT_EQ(FM3DPlaneXIntersectTriangle_f64(&t0, &t1, &t2, 2, &ra, &rb), 0);  // plane misses
+  EXPECT_EQ(FM3DPlaneXIntersectTriangle_f64(&t0, &t1, &t2, 2, &ra, &rb), 0);    // plane misses
   EXPECT_EQ(FM3DPlaneZIntersectTriangle_f64(&t0, &t1, &t2, 0.5, &ra, &rb), 0);  // all below
-  const V2 xa{-1, 0}, xb{1, 1};  // (z, x)
+  const V2 xa{-1, 0}, xb{1, 1};                                                 // (z, x)
   EXPECT_EQ(FM3DPlaneYIntersectTriangle_f64(&t0, &t1, &t2, 0.5, &xa, &xb), 1);
 }
 
@@ -361,7 +361,7 @@ TEST(Fm3dGeom, PlanesAndSphere) {
   EXPECT_EQ(depth, 1);
   const V3 far{-5, 0, 0}, farOff{-5, 3, 0}, twoX{2, 0, 0};
   EXPECT_EQ(FM3DRay3IntersectSphere_f64(&depth, &far, &twoX, &c, 1, 1), 1);
-  EXPECT_DOUBLE_EQ(depth, 4);  // entry
+  EXPECT_DOUBLE_EQ(depth, 4);                                              // entry
   EXPECT_EQ(FM3DRay3IntersectSphere_f64(&depth, &far, &mx, &c, 1, 0), 0);  // sphere behind
   EXPECT_EQ(depth, -1);
   EXPECT_EQ(FM3DRay3IntersectSphere_f64(&depth, &farOff, &x, &c, 1, 0), 0);  // passes beside

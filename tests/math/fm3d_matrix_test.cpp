@@ -285,10 +285,9 @@ TEST(Fm3dMatrix, InversesAndDeterminants) {
 // Inverse times matrix is the identity, over a table of matrices, 2x2 to 4x4,
 // in place (out == m) as the camera calls it.
 TEST(Fm3dMatrix, InverseRoundTrips) {
-  const _FM3DMATRIX4X4_F64 ms4[] = {
-      {1, 4, 2, -1, 3, 0, 0, 5, 2, 1, 4, -3, 1, 0, 5, 0},
-      {2, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1},
-      {0.3, -2, 1, 0.5, 1.5, 0.1, -1, 2, 0.7, 0.9, 3, -0.2, 4, 1, -2, 1}};
+  const _FM3DMATRIX4X4_F64 ms4[] = {{1, 4, 2, -1, 3, 0, 0, 5, 2, 1, 4, -3, 1, 0, 5, 0},
+                                    {2, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1},
+                                    {0.3, -2, 1, 0.5, 1.5, 0.1, -1, 2, 0.7, 0.9, 3, -0.2, 4, 1, -2, 1}};
   for (const auto& m : ms4) {
     _FM3DMATRIX4X4_F64 inv = m, prod, id;
     FM3DMatrix4x4Inverse_f64(&inv, nullptr, &inv);
@@ -386,8 +385,8 @@ TEST(Fm3dMatrix, PerspectiveMatrices) {
 TEST(Fm3dMatrix, FourPointPerspectiveMapsCorners) {
   const _FM3DVEC2_F64 p[4] = {{10, 20}, {110, 25}, {5, 130}, {120, 140}};
   struct Case {
-    _FM3DMATRIX3X3_F64* (*build)(_FM3DMATRIX3X3_F64*, _FM3DMATRIX3X3_F64*, const _FM3DVEC2_F64*,
-                                 const _FM3DVEC2_F64*, const _FM3DVEC2_F64*, const _FM3DVEC2_F64*);
+    _FM3DMATRIX3X3_F64* (*build)(_FM3DMATRIX3X3_F64*, _FM3DMATRIX3X3_F64*, const _FM3DVEC2_F64*, const _FM3DVEC2_F64*,
+                                 const _FM3DVEC2_F64*, const _FM3DVEC2_F64*);
     double x0, y0, x1, y1;
   } cases[] = {{FM3DMatrix3x3Perspective4xP_01_f64, 0, 0, 1, 1},
                {FM3DMatrix3x3Perspective4xP_f64, -1, -1, 1, 1},

@@ -16,15 +16,15 @@ namespace {
 // Calls name_f64 / s_name_f64 / name_f32 / s_name_f32 with the arguments
 // made by MAKE(T) and checks: each s_ name gives the same bits as its plain
 // name, and the f32 result is near the f64 one (CMP(f64 result, f32 result)).
-#define FM3D_CHECK_FOUR(NAME, CALL, CMP)                                       \
-  do {                                                                          \
-    auto r64 = CALL(double, _F64, NAME##_f64);                                  \
-    auto s64 = CALL(double, _F64, s_##NAME##_f64);                              \
-    auto r32 = CALL(float, _F32, NAME##_f32);                                   \
-    auto s32 = CALL(float, _F32, s_##NAME##_f32);                               \
-    EXPECT_EQ(Bits(r64), Bits(s64)) << #NAME;                                   \
-    EXPECT_EQ(Bits(r32), Bits(s32)) << #NAME;                                   \
-    CMP(r64, r32);                                                              \
+#define FM3D_CHECK_FOUR(NAME, CALL, CMP)           \
+  do {                                             \
+    auto r64 = CALL(double, _F64, NAME##_f64);     \
+    auto s64 = CALL(double, _F64, s_##NAME##_f64); \
+    auto r32 = CALL(float, _F32, NAME##_f32);      \
+    auto s32 = CALL(float, _F32, s_##NAME##_f32);  \
+    EXPECT_EQ(Bits(r64), Bits(s64)) << #NAME;      \
+    EXPECT_EQ(Bits(r32), Bits(s32)) << #NAME;      \
+    CMP(r64, r32);                                 \
   } while (0)
 
 #define CAT_(a, b) a##b
@@ -32,12 +32,12 @@ namespace {
 #define VEC2(P) CAT_(_FM3DVEC2, P)
 #define MAT3(P) CAT_(_FM3DMATRIX3X3, P)
 
-#define NEAR3(a, b)                 \
-  EXPECT_NEAR(a.x, b.x, 1e-5);      \
-  EXPECT_NEAR(a.y, b.y, 1e-5);      \
+#define NEAR3(a, b)            \
+  EXPECT_NEAR(a.x, b.x, 1e-5); \
+  EXPECT_NEAR(a.y, b.y, 1e-5); \
   EXPECT_NEAR(a.z, b.z, 1e-5)
-#define NEAR2(a, b)                 \
-  EXPECT_NEAR(a.x, b.x, 1e-5);      \
+#define NEAR2(a, b)            \
+  EXPECT_NEAR(a.x, b.x, 1e-5); \
   EXPECT_NEAR(a.y, b.y, 1e-5)
 #define NEAR1(a, b) EXPECT_NEAR(a, b, 1e-5)
 #define SAME1(a, b) EXPECT_EQ(a, b)

@@ -40,7 +40,9 @@ TEST(Fm3dScalar, MinMaxLerpSmooth) {
   EXPECT_EQ(FM3D_Min_f32(2, 3), 2);
   EXPECT_EQ(FM3D_Max_f32(2, 3), 3);
   EXPECT_EQ(FM3D_Lerp_f64(10, 20, 1.5), 25);  // t not clamped
-  struct { double x, y; } smooth[] = {{0, 0}, {0.25, 0.125}, {0.5, 0.5}, {0.75, 0.875}, {1, 1}, {-1, 2}, {2, -1}};
+  struct {
+    double x, y;
+  } smooth[] = {{0, 0}, {0.25, 0.125}, {0.5, 0.5}, {0.75, 0.875}, {1, 1}, {-1, 2}, {2, -1}};
   for (auto c : smooth) {
     EXPECT_EQ(FM3D_Smooth_X01_f64(c.x), c.y) << c.x;
     EXPECT_EQ(FM3D_Smooth_X01_f32(static_cast<float>(c.x)), static_cast<float>(c.y)) << c.x;
@@ -50,9 +52,11 @@ TEST(Fm3dScalar, MinMaxLerpSmooth) {
 }
 
 TEST(Fm3dScalar, IsInRange) {
-  struct { double v, b1, b2; uint8_t in; } cases[] = {
-      {5, 10, 0, 1}, {5, 0, 10, 1}, {10, 10, 10, 1}, {0, 0, 10, 1}, {10, 0, 10, 1},
-      {-1, 0, 10, 0}, {11, 10, 0, 0}, {kNaN, 0, 1, 0}, {0.5, kNaN, 1, 0}, {0.5, 0, kNaN, 0}};
+  struct {
+    double v, b1, b2;
+    uint8_t in;
+  } cases[] = {{5, 10, 0, 1},  {5, 0, 10, 1},  {10, 10, 10, 1}, {0, 0, 10, 1},     {10, 0, 10, 1},
+               {-1, 0, 10, 0}, {11, 10, 0, 0}, {kNaN, 0, 1, 0}, {0.5, kNaN, 1, 0}, {0.5, 0, kNaN, 0}};
   for (auto c : cases) {
     EXPECT_EQ(FM3D_IsInRange_f64(c.v, c.b1, c.b2), c.in) << c.v << " " << c.b1 << " " << c.b2;
     EXPECT_EQ(s_FM3D_IsInRange_f32(float(c.v), float(c.b1), float(c.b2)), c.in);

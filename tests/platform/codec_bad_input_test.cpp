@@ -129,8 +129,8 @@ TEST(CodecBadInput, JpegWithCorruptHeaderIsRefused) {
 
 TEST(CodecBadInput, TextWithPictureExtensionIsNotAPicture) {
   ScratchDir dir;
-  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', ' ', 'p', 'i', 'c', 't',
-                                     'u', 'r', 'e', ' ', 'h', 'e', 'r', 'e', '.', '\n'};
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ',', ' ', 'n', 'o', ' ', 'p', 'i',
+                                     'c', 't', 'u', 'r', 'e', ' ', 'h', 'e', 'r', 'e', '.', '\n'};
   const struct {
     FileFormat format;
     const char* reason;
@@ -210,7 +210,7 @@ Claims ClaimingHeaders(uint32_t w, uint32_t h, bool compressed) {
   // Little-endian TIFF, one IFD: width, length, bits, compression, photometric, strip offset/rows/bytes.
   c.tiff = {'I', 'I', 42, 0};
   PutLe(c.tiff, 8, 4);
-  const uint32_t tags[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, compressed ? 8u : 1u},
+  const uint32_t tags[][3] = {{256, 4, w}, {257, 4, h},   {258, 3, 8}, {259, 3, compressed ? 8u : 1u},
                               {262, 3, 1}, {273, 4, 200}, {278, 4, h}, {279, 4, 100}};
   PutLe(c.tiff, std::size(tags), 2);
   for (const auto& t : tags) {
@@ -229,7 +229,9 @@ void ExpectRefusals(const Claims& claims, const std::string& reason, const char*
   const struct {
     FileFormat format;
     const std::vector<uint8_t>& bytes;
-  } cases[] = {{FileFormat::Png, claims.png}, {FileFormat::Bmp, claims.bmp}, {FileFormat::Jpeg, claims.jpeg},
+  } cases[] = {{FileFormat::Png, claims.png},
+               {FileFormat::Bmp, claims.bmp},
+               {FileFormat::Jpeg, claims.jpeg},
                {FileFormat::Tiff, claims.tiff}};
   for (const auto& c : cases) {
     const std::string path = dir.File(std::string(name) + Extension(c.format));
@@ -310,8 +312,8 @@ TEST(CodecBadInput, PngImageDataFailuresNameTheirReason) {
   for (const auto& c : cases) {
     std::vector<uint8_t> out(bytes.begin(), bytes.begin() + 8);
     for (size_t at = 8; at + 12 <= bytes.size();) {
-      const uint32_t n = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-                         bytes[at + 3];
+      const uint32_t n =
+          uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
       std::vector<uint8_t> body(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8 + long(n));
       if (std::memcmp(body.data(), "IDAT", 4) == 0) {
         if (c.cut) body.resize(4 + n / 2);

@@ -39,9 +39,9 @@ std::vector<fs::path> PicturesUnder(const fs::path& dir) {
   return out;
 }
 
-#define SKIP_WITHOUT_CORPUS()                   \
-  if (!fs::is_directory(kCorpus)) {             \
-    GTEST_SKIP() << kCorpus << " absent";       \
+#define SKIP_WITHOUT_CORPUS()             \
+  if (!fs::is_directory(kCorpus)) {       \
+    GTEST_SKIP() << kCorpus << " absent"; \
   }
 
 TEST(CodecCorpus, EveryFileIsReadOrRefusedWithAReason) {
@@ -194,8 +194,10 @@ std::vector<Pair> ReferencePairs(const fs::path& dir) {
   std::vector<Pair> out;
   for (const fs::path& p : PicturesUnder(dir)) {
     if (*FormatOf(p) == FileFormat::Png) continue;
-    const fs::path candidates[] = {fs::path(p).replace_extension(".png"), fs::path(p).replace_extension(".ppm"),
-                                   fs::path(p).replace_extension(".pgm"), fs::path(p).replace_extension(".pbm"),
+    const fs::path candidates[] = {fs::path(p).replace_extension(".png"),
+                                   fs::path(p).replace_extension(".ppm"),
+                                   fs::path(p).replace_extension(".pgm"),
+                                   fs::path(p).replace_extension(".pbm"),
                                    p.parent_path() / "reference" / (p.filename().string() + ".png"),
                                    p.parent_path() / "reference" / p.filename().replace_extension(".png")};
     for (const auto& c : candidates)
@@ -284,7 +286,8 @@ TEST(CodecCorpus, GeneratedTiffsHoldTheirHeightField) {
     double worst = 0;
     for (uint32_t y = 0; y < 48; ++y)
       for (uint32_t x = 0; x < 64; ++x) {
-        const double h = 1.5 - 1.75 * y / 47 + 0.2 * std::exp(-((x - 40.0) * (x - 40.0) + (y - 12.0) * (y - 12.0)) / 40);
+        const double h =
+            1.5 - 1.75 * y / 47 + 0.2 * std::exp(-((x - 40.0) * (x - 40.0) + (y - 12.0) * (y - 12.0)) / 40);
         const double rgb[3] = {h, grey ? h : h / 2, grey ? h : 1 - h};
         for (int c = 0; c < 3; ++c) {
           const double want = deep16 ? std::clamp(rgb[c] / 1.5, 0.0, 1.0) : rgb[c];

@@ -55,7 +55,9 @@ using codec_test::Read;
 using kestrum::codecs::FileFormat;
 using kestrum::codecs::PictureError;
 
-float Height(int c, int x, int y) { return 0.5f + 0.03125f * float(x * (c + 1)) - 0.0625f * float(y) + 0.25f * float(c); }
+float Height(int c, int x, int y) {
+  return 0.5f + 0.03125f * float(x * (c + 1)) - 0.0625f * float(y) + 0.25f * float(c);
+}
 
 Imf::Header MakeHeader(int w, int h, const std::vector<std::string>& names, Imf::PixelType type,
                        Imf::Compression compression) {
@@ -98,8 +100,7 @@ void WriteScanlines(const std::string& path, const Imf::Header& header) {
   out.writePixels(h);
 }
 
-template <typename TiledOut>
-void WriteTileLevels(TiledOut& out, const Imf::Header& header) {
+template <typename TiledOut> void WriteTileLevels(TiledOut& out, const Imf::Header& header) {
   const Imath::Box2i dw = header.dataWindow();
   for (int ly = 0; ly < out.numYLevels(); ++ly)
     for (int lx = 0; lx < out.numXLevels(); ++lx) {
@@ -163,9 +164,12 @@ TEST_F(ExrHeaderCheck, TiledLevelsAndMultiPartFilesRead) {
     Imf::LevelMode levels;
     Imf::LevelRoundingMode rounding;
   } tilings[] = {
-      {16, 8, Imf::ONE_LEVEL, Imf::ROUND_DOWN},  {64, 64, Imf::ONE_LEVEL, Imf::ROUND_DOWN},  // tile larger than the picture
-      {8, 8, Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN}, {5, 7, Imf::MIPMAP_LEVELS, Imf::ROUND_UP},
-      {4, 16, Imf::RIPMAP_LEVELS, Imf::ROUND_DOWN}, {3, 3, Imf::RIPMAP_LEVELS, Imf::ROUND_UP},
+      {16, 8, Imf::ONE_LEVEL, Imf::ROUND_DOWN},
+      {64, 64, Imf::ONE_LEVEL, Imf::ROUND_DOWN},  // tile larger than the picture
+      {8, 8, Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN},
+      {5, 7, Imf::MIPMAP_LEVELS, Imf::ROUND_UP},
+      {4, 16, Imf::RIPMAP_LEVELS, Imf::ROUND_DOWN},
+      {3, 3, Imf::RIPMAP_LEVELS, Imf::ROUND_UP},
   };
   int k = 0;
   for (const auto& t : tilings) {
@@ -248,9 +252,7 @@ TEST_F(ExrHeaderCheck, AttributesOfEveryTypeAndOfUnknownTypesAreRead) {
 
 // --- Crafted files -------------------------------------------------------
 
-std::string Le32(uint32_t v) {
-  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
+std::string Le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string Le64(uint64_t v) { return Le32(uint32_t(v)) + Le32(uint32_t(v >> 32)); }
 std::string Box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return Le32(uint32_t(x0)) + Le32(uint32_t(y0)) + Le32(uint32_t(x1)) + Le32(uint32_t(y1));
@@ -375,8 +377,10 @@ TEST_F(ExrHeaderCheck, CraftedHeadersAreRefusedWithTheReason) {
       {"unknown line order", set("lineOrder", std::string(1, '\3')), "unknown line order"},
       {"data window wider than the limits", set("dataWindow", Box(0, 0, 40000, 3)), "picture too large"},
       {"empty data window", set("dataWindow", Box(5, 0, 4, 3)), "bad picture size"},
-      {"data window far out", set("dataWindow", Box(0, 2000000000, 7, 2000000003)), "coordinate 2000000000 out of range"},
-      {"empty display window", set("displayWindow", Box(0, 0, -8, 3)), "attribute \"displayWindow\" of type box2i: empty window"},
+      {"data window far out", set("dataWindow", Box(0, 2000000000, 7, 2000000003)),
+       "coordinate 2000000000 out of range"},
+      {"empty display window", set("displayWindow", Box(0, 0, -8, 3)),
+       "attribute \"displayWindow\" of type box2i: empty window"},
       {"16384 x 16384 zip picture in a small file",
        [](CraftedExr& f) {
          f.Find("compression")->value = std::string(1, '\3');
@@ -395,47 +399,64 @@ TEST_F(ExrHeaderCheck, CraftedHeadersAreRefusedWithTheReason) {
       {"no data window", [](CraftedExr& f) { f.attrs.erase(f.attrs.begin() + 2); }, "no data window"},
       // Tiles.
       {"tiled without a description", [](CraftedExr& f) { f.version |= 0x200; }, "tiled without a tile description"},
-      {"tiles of 0 x 8", [](CraftedExr& f) {
+      {"tiles of 0 x 8",
+       [](CraftedExr& f) {
          f.version |= 0x200;
          f.attrs.push_back({"tiles", "tiledesc", Le32(0) + Le32(8) + '\0'});
-       }, "tiles of 0x8 pixels"},
-      {"tiles of 32768 x 32768 in a small file", [](CraftedExr& f) {
+       },
+       "tiles of 0x8 pixels"},
+      {"tiles of 32768 x 32768 in a small file",
+       [](CraftedExr& f) {
          f.version |= 0x200;
          f.attrs.push_back({"tiles", "tiledesc", Le32(32768) + Le32(32768) + '\0'});
-       }, "OpenEXR block larger than its data"},
-      {"unknown level mode", [](CraftedExr& f) {
+       },
+       "OpenEXR block larger than its data"},
+      {"unknown level mode",
+       [](CraftedExr& f) {
          f.version |= 0x200;
          f.attrs.push_back({"tiles", "tiledesc", Le32(8) + Le32(8) + '\3'});
-       }, "unknown tile level or rounding mode"},
+       },
+       "unknown tile level or rounding mode"},
       // Versions, flags and kinds of files not read.
       {"version 1", [](CraftedExr& f) { f.version = 1; }, "unsupported OpenEXR version or flags (1)"},
       {"unknown flag", [](CraftedExr& f) { f.version |= 0x100; }, "unsupported OpenEXR version or flags (258)"},
       {"deep flag", [](CraftedExr& f) { f.version |= 0x800; }, "deep OpenEXR data is not read"},
       {"deep type in a single part", add({"type", "string", "deepscanline"}), "deep OpenEXR data is not read"},
-      {"multi-part and tiled flags", [](CraftedExr& f) { f.version |= 0x1200; }, "unsupported OpenEXR version or flags"},
+      {"multi-part and tiled flags", [](CraftedExr& f) { f.version |= 0x1200; },
+       "unsupported OpenEXR version or flags"},
       {"part without a type", [](CraftedExr& f) { f.version |= 0x1000; }, "a part without a type"},
-      {"deep part", [](CraftedExr& f) {
+      {"deep part",
+       [](CraftedExr& f) {
          f.version |= 0x1000;
          f.attrs.push_back({"type", "string", "deeptile"});
-       }, "deep OpenEXR data is not read"},
-      {"unknown part type", [](CraftedExr& f) {
+       },
+       "deep OpenEXR data is not read"},
+      {"unknown part type",
+       [](CraftedExr& f) {
          f.version |= 0x1000;
          f.attrs.push_back({"type", "string", "volume"});
-       }, "OpenEXR part type \"volume\" is not read"},
-      {"chunk count of 2^31 - 1", [](CraftedExr& f) {
+       },
+       "OpenEXR part type \"volume\" is not read"},
+      {"chunk count of 2^31 - 1",
+       [](CraftedExr& f) {
          f.version |= 0x1000;
          f.attrs.push_back({"type", "string", "scanlineimage"});
          f.attrs.push_back({"chunkCount", "int", Le32(0x7FFFFFFF)});
-       }, "truncated data"},
-      {"negative chunk count", [](CraftedExr& f) {
+       },
+       "truncated data"},
+      {"negative chunk count",
+       [](CraftedExr& f) {
          f.version |= 0x1000;
          f.attrs.push_back({"type", "string", "scanlineimage"});
          f.attrs.push_back({"chunkCount", "int", Le32(uint32_t(-1))});
-       }, "attribute \"chunkCount\" of type int: negative count"},
-      {"no parts", [](CraftedExr& f) {
+       },
+       "attribute \"chunkCount\" of type int: negative count"},
+      {"no parts",
+       [](CraftedExr& f) {
          f.version |= 0x1000;
          f.attrs.clear();
-       }, "no parts"},
+       },
+       "no parts"},
       {"empty header", [](CraftedExr& f) { f.attrs.clear(); }, "no attributes"},
   };
   int k = 0;
@@ -471,7 +492,8 @@ TEST_F(ExrHeaderCheck, DeepFilesAreRefused) {
   {
     Imf::DeepScanLineOutputFile out(File("deep.exr").c_str(), header);
     Imf::DeepFrameBuffer fb;
-    fb.insertSampleCountSlice(Imf::Slice(Imf::UINT, reinterpret_cast<char*>(counts.data()), sizeof(unsigned), 4 * sizeof(unsigned)));
+    fb.insertSampleCountSlice(
+        Imf::Slice(Imf::UINT, reinterpret_cast<char*>(counts.data()), sizeof(unsigned), 4 * sizeof(unsigned)));
     fb.insert("Z", Imf::DeepSlice(Imf::FLOAT, reinterpret_cast<char*>(pointers.data()), sizeof(float*),
                                   4 * sizeof(float*), sizeof(float)));
     out.setFrameBuffer(fb);

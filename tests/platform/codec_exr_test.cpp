@@ -48,7 +48,8 @@ void WriteExr(const std::string& path, int w, int h, const std::vector<std::stri
         floats[c][size_t(y) * w + x] = Value(int(c), x, y);
         halves[c][size_t(y) * w + x] = half(Value(int(c), x, y));
       }
-    char* base = type == Imf::HALF ? reinterpret_cast<char*>(halves[c].data()) : reinterpret_cast<char*>(floats[c].data());
+    char* base =
+        type == Imf::HALF ? reinterpret_cast<char*>(halves[c].data()) : reinterpret_cast<char*>(floats[c].data());
     const size_t size = type == Imf::HALF ? sizeof(half) : sizeof(float);
     fb.insert(names[c], Imf::Slice::Make(type, base, header.dataWindow(), size, size * w));
   }
@@ -66,9 +67,12 @@ TEST_F(CodecExr, ChannelsAndSampleTypesBecomeFloatRows) {
     int x0, y0;
     bool rgb;  // else channel 0 in all three
   } cases[] = {
-      {{"R", "G", "B"}, Imf::HALF, 0, 0, true},         {{"R", "G", "B", "A"}, Imf::FLOAT, 0, 0, true},
-      {{"Y"}, Imf::HALF, 0, 0, false},                  {{"Y"}, Imf::FLOAT, -7, 100, false},
-      {{"R"}, Imf::FLOAT, 0, 0, false},                 {{"height"}, Imf::FLOAT, 3, -2, false},
+      {{"R", "G", "B"}, Imf::HALF, 0, 0, true},
+      {{"R", "G", "B", "A"}, Imf::FLOAT, 0, 0, true},
+      {{"Y"}, Imf::HALF, 0, 0, false},
+      {{"Y"}, Imf::FLOAT, -7, 100, false},
+      {{"R"}, Imf::FLOAT, 0, 0, false},
+      {{"height"}, Imf::FLOAT, 3, -2, false},
       {{"R", "G", "B"}, Imf::FLOAT, -1000000, 5, true},
   };
   int k = 0;
@@ -140,7 +144,7 @@ TEST(CodecExrFixtures, UncompressedFilesFromAnotherWriter) {
   const Decoded y = Read(dir + "ramp_y_half.exr", FileFormat::Exr);
   ASSERT_EQ(y.width, 8u);
   ASSERT_EQ(y.height, 6u);
-  EXPECT_EQ(y.rgb[(5 * 8 + 7) * 3 + 1], 1.0f);                        // (7 + 5) / 12, grey in green
+  EXPECT_EQ(y.rgb[(5 * 8 + 7) * 3 + 1], 1.0f);                       // (7 + 5) / 12, grey in green
   EXPECT_EQ(y.rgb[(1 * 8 + 2) * 3 + 2], float(half(3.0f / 12.0f)));  // top row first
   const Decoded rgb = Read(dir + "rgb_float.exr", FileFormat::Exr);
   EXPECT_EQ(rgb.rgb[(2 * 8 + 3) * 3 + 0], float(1.0 + 3.0 / 7 - 2.0 / 5));  // R is channel 2

@@ -212,7 +212,10 @@ TEST(CodecPng, RgbaPicturesKeepEverySample) {
     FileFormat format;
     int bits;
     uint32_t width;
-  } refused[] = {{FileFormat::Tiff, 8, 2}, {FileFormat::Bmp, 8, 2}, {FileFormat::Png, 12, 2}, {FileFormat::Png, 8, 0},
+  } refused[] = {{FileFormat::Tiff, 8, 2},
+                 {FileFormat::Bmp, 8, 2},
+                 {FileFormat::Png, 12, 2},
+                 {FileFormat::Png, 8, 0},
                  {FileFormat::Png, 8, kestrum::codecs::kMaxSide + 1}};
   for (const auto& r : refused) {
     view.bits = r.bits;

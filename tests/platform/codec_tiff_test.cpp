@@ -75,8 +75,7 @@ void WriteTiff(const std::string& path, const TiffCase& c, uint32_t w, uint32_t 
           for (uint32_t r = 0; r < c.tile && ty + r < h; ++r)
             for (uint32_t i = 0; i < c.tile && tx + i < w; ++i)
               for (uint32_t s = 0; s < per_pixel; ++s)
-                store(&buf[((size_t(r) * c.tile + i) * per_pixel + s) * bytes], tx + i, ty + r,
-                      separate ? p : int(s));
+                store(&buf[((size_t(r) * c.tile + i) * per_pixel + s) * bytes], tx + i, ty + r, separate ? p : int(s));
           ASSERT_GE(TIFFWriteTile(t, buf.data(), tx, ty, 0, uint16_t(p)), 0);
         }
   } else {
@@ -116,8 +115,7 @@ TEST_P(CodecTiff, ReadsLayout) {
         if (c.expected == PixelKind::RgbF32) {
           // 16-bit: unsigned v x 1 / 65535, signed (v + 32768) x 1 / 65535.
           const int32_t offset = c.sample_format == SAMPLEFORMAT_INT ? 32768 : 0;
-          const float want =
-              c.bits == 16 ? float(Sample16(v, c.sample_format) + offset) * 1.5259022e-5f : float(v);
+          const float want = c.bits == 16 ? float(Sample16(v, c.sample_format) + offset) * 1.5259022e-5f : float(v);
           ASSERT_EQ(d.Rgb(x, y)[k], want) << x << "," << y << " channel " << k;
         } else {
           ASSERT_EQ(d.Pixel(x, y)[2 - k], uint8_t(std::min(v, 1.0) * 255)) << x << "," << y << " channel " << k;
@@ -131,26 +129,24 @@ constexpr uint16_t kContig = PLANARCONFIG_CONTIG, kPlanes = PLANARCONFIG_SEPARAT
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CodecTiff,
-    testing::Values(TiffCase{"rgb_f32_strips", 3, 32, kF, kRgb, kContig, 0, PixelKind::RgbF32},
-                    TiffCase{"rgba_f32_planes_tiles", 4, 32, kF, kRgb, kPlanes, 16, PixelKind::RgbF32},
-                    TiffCase{"rgb_f64_tiles", 3, 64, kF, kRgb, kContig, 16, PixelKind::RgbF32},
-                    TiffCase{"grey_f32", 1, 32, kF, kGrey, kContig, 0, PixelKind::RgbF32},
-                    TiffCase{"grey_alpha_f32_planes", 2, 32, kF, kGrey, kPlanes, 0, PixelKind::RgbF32},
-                    TiffCase{"grey_u16", 1, 16, kU, kGrey, kContig, 0, PixelKind::RgbF32},
-                    TiffCase{"rgba_u16_tiles", 4, 16, kU, kRgb, kContig, 16, PixelKind::RgbF32},
-                    TiffCase{"grey_s16", 1, 16, kS, kGrey, kContig, 0, PixelKind::RgbF32},
-                    TiffCase{"rgb_s16_planes_tiles_bottom_up", 3, 16, kS, kRgb, kPlanes, 16, PixelKind::RgbF32,
-                             ORIENTATION_BOTLEFT},
-                    TiffCase{"rgb_u8_planes", 3, 8, kU, kRgb, kPlanes, 0, PixelKind::Bgrx8},
-                    TiffCase{"grey_u8_tiles", 1, 8, kU, kGrey, kContig, 16, PixelKind::Bgrx8},
-                    TiffCase{"rgba_u8_alpha_ignored", 4, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8},
-                    TiffCase{"grey_alpha_u8_planes_tiles", 2, 8, kU, kGrey, kPlanes, 16, PixelKind::Bgrx8},
-                    TiffCase{"grey_f32_bottom_up", 1, 32, kF, kGrey, kContig, 0, PixelKind::RgbF32,
-                             ORIENTATION_BOTLEFT},
-                    TiffCase{"rgb_f32_tiles_bottom_right", 3, 32, kF, kRgb, kContig, 16, PixelKind::RgbF32,
-                             ORIENTATION_BOTRIGHT},
-                    TiffCase{"rgb_u8_bottom_up", 3, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8,
-                             ORIENTATION_BOTLEFT}),
+    testing::Values(
+        TiffCase{"rgb_f32_strips", 3, 32, kF, kRgb, kContig, 0, PixelKind::RgbF32},
+        TiffCase{"rgba_f32_planes_tiles", 4, 32, kF, kRgb, kPlanes, 16, PixelKind::RgbF32},
+        TiffCase{"rgb_f64_tiles", 3, 64, kF, kRgb, kContig, 16, PixelKind::RgbF32},
+        TiffCase{"grey_f32", 1, 32, kF, kGrey, kContig, 0, PixelKind::RgbF32},
+        TiffCase{"grey_alpha_f32_planes", 2, 32, kF, kGrey, kPlanes, 0, PixelKind::RgbF32},
+        TiffCase{"grey_u16", 1, 16, kU, kGrey, kContig, 0, PixelKind::RgbF32},
+        TiffCase{"rgba_u16_tiles", 4, 16, kU, kRgb, kContig, 16, PixelKind::RgbF32},
+        TiffCase{"grey_s16", 1, 16, kS, kGrey, kContig, 0, PixelKind::RgbF32},
+        TiffCase{"rgb_s16_planes_tiles_bottom_up", 3, 16, kS, kRgb, kPlanes, 16, PixelKind::RgbF32,
+                 ORIENTATION_BOTLEFT},
+        TiffCase{"rgb_u8_planes", 3, 8, kU, kRgb, kPlanes, 0, PixelKind::Bgrx8},
+        TiffCase{"grey_u8_tiles", 1, 8, kU, kGrey, kContig, 16, PixelKind::Bgrx8},
+        TiffCase{"rgba_u8_alpha_ignored", 4, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8},
+        TiffCase{"grey_alpha_u8_planes_tiles", 2, 8, kU, kGrey, kPlanes, 16, PixelKind::Bgrx8},
+        TiffCase{"grey_f32_bottom_up", 1, 32, kF, kGrey, kContig, 0, PixelKind::RgbF32, ORIENTATION_BOTLEFT},
+        TiffCase{"rgb_f32_tiles_bottom_right", 3, 32, kF, kRgb, kContig, 16, PixelKind::RgbF32, ORIENTATION_BOTRIGHT},
+        TiffCase{"rgb_u8_bottom_up", 3, 8, kU, kRgb, kContig, 0, PixelKind::Bgrx8, ORIENTATION_BOTLEFT}),
     [](const testing::TestParamInfo<TiffCase>& p) { return std::string(p.param.name); });
 
 // One row of signed samples, grey (spp 1) or the same value in R, G, B

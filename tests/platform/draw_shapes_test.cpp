@@ -44,9 +44,9 @@ TEST(DrawShapes, RectangleWithoutPenOrBrush) {
     _KDRAW_RECT box;
     int black, white;
   } cases[] = {
-      {KDRAW_PS_NULL, KDRAW_BS_SOLID, {10, 10, 18, 18}, 0, 81},         // a fill alone is one pixel smaller
-      {KDRAW_PS_SOLID, KDRAW_BS_HOLLOW, {10, 10, 19, 19}, 36, 0},       // outline only
-      {KDRAW_PS_NULL, KDRAW_BS_HOLLOW, {0, 0, -1, -1}, 0, 0},           // nothing
+      {KDRAW_PS_NULL, KDRAW_BS_SOLID, {10, 10, 18, 18}, 0, 81},    // a fill alone is one pixel smaller
+      {KDRAW_PS_SOLID, KDRAW_BS_HOLLOW, {10, 10, 19, 19}, 36, 0},  // outline only
+      {KDRAW_PS_NULL, KDRAW_BS_HOLLOW, {0, 0, -1, -1}, 0, 0},      // nothing
   };
   for (const Case& k : cases) {
     DrawCanvas c(30, 30);
@@ -80,12 +80,8 @@ TEST(DrawShapes, LinesStopOneShortOfTheirEnd) {
     _KDRAW_RECT box;
     int pixels;
   } cases[] = {
-      {{2, 3}, {12, 3}, {2, 3, 11, 3}, 10},
-      {{12, 3}, {2, 3}, {3, 3, 12, 3}, 10},
-      {{4, 2}, {4, 9}, {4, 2, 4, 8}, 7},
-      {{0, 0}, {5, 5}, {0, 0, 4, 4}, 5},
-      {{10, 0}, {0, 3}, {1, 0, 10, 3}, 10},
-      {{5, 5}, {5, 5}, {0, 0, -1, -1}, 0},
+      {{2, 3}, {12, 3}, {2, 3, 11, 3}, 10}, {{12, 3}, {2, 3}, {3, 3, 12, 3}, 10}, {{4, 2}, {4, 9}, {4, 2, 4, 8}, 7},
+      {{0, 0}, {5, 5}, {0, 0, 4, 4}, 5},    {{10, 0}, {0, 3}, {1, 0, 10, 3}, 10}, {{5, 5}, {5, 5}, {0, 0, -1, -1}, 0},
   };
   for (const Case& k : cases) {
     DrawCanvas c(20, 20);
@@ -197,8 +193,8 @@ TEST(DrawShapes, ArcDrawsOnlyItsCurve) {
   EXPECT_EQ(KDraw_Arc(c.dc, 0, 0, 15, 15, 15, 0, 0, 15), 1);
   EXPECT_EQ(c.count(kGreen), 0);
   EXPECT_EQ(c.at(7, 7), DrawCanvas::kBack);
-  EXPECT_EQ(c.at(7, 0), kBlack);   // top: on the upper-left half
-  EXPECT_EQ(c.at(0, 7), kBlack);   // left
+  EXPECT_EQ(c.at(7, 0), kBlack);              // top: on the upper-left half
+  EXPECT_EQ(c.at(0, 7), kBlack);              // left
   EXPECT_EQ(c.at(7, 14), DrawCanvas::kBack);  // bottom: not on it
   EXPECT_EQ(c.at(14, 7), DrawCanvas::kBack);  // right
 }

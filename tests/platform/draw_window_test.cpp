@@ -47,9 +47,9 @@ TEST(DrawWindow, ResizeKeepsTheTopLeftPicture) {
   EXPECT_EQ(wnd.Resize(20, 5), 1);
   EXPECT_EQ(wnd.Width(), 20);
   EXPECT_EQ(wnd.Height(), 5);
-  EXPECT_EQ(wnd.Pixel(5, 0), 0u);          // black outline kept
-  EXPECT_EQ(wnd.Pixel(5, 3), 0xFFFFFFu);   // white inside kept
-  EXPECT_EQ(wnd.Pixel(15, 3), 0u);         // new area black
+  EXPECT_EQ(wnd.Pixel(5, 0), 0u);         // black outline kept
+  EXPECT_EQ(wnd.Pixel(5, 3), 0xFFFFFFu);  // white inside kept
+  EXPECT_EQ(wnd.Pixel(15, 3), 0u);        // new area black
   ASSERT_NE(wnd.Surface(), nullptr);
   EXPECT_EQ(cairo_image_surface_get_width(wnd.Surface()), 20);
   EXPECT_EQ(wnd.Resize(0, 0), 1);

@@ -81,16 +81,17 @@ Field Halved(const Field& f) {
   Field out{f.w / 2, f.h / 2, {}};
   for (uint32_t y = 0; y < out.h; ++y)
     for (uint32_t x = 0; x < out.w; ++x)
-      out.v.push_back((((f.at(2 * x, 2 * y) + f.at(2 * x + 1, 2 * y)) + f.at(2 * x, 2 * y + 1)) +
-                       f.at(2 * x + 1, 2 * y + 1)) * 0.25f);
+      out.v.push_back(
+          (((f.at(2 * x, 2 * y) + f.at(2 * x + 1, 2 * y)) + f.at(2 * x, 2 * y + 1)) + f.at(2 * x + 1, 2 * y + 1)) *
+          0.25f);
   return out;
 }
 
 // What the renderer converts a picture of `picture` heights from, and the
 // height under each pixel of the W x H map: the sample at the conversion's
 // pixel centre (x * (1 / W) + 0.5 / W, likewise in y).
-Field ExpectedHeights(const Field& picture, bool normalize, bool square, uint32_t resolution, uint32_t w,
-                      uint32_t h, bool clamp) {
+Field ExpectedHeights(const Field& picture, bool normalize, bool square, uint32_t resolution, uint32_t w, uint32_t h,
+                      bool clamp) {
   Field source = Resample(picture, picture.w, picture.h);  // the grey copy
   if (normalize) source = Normalized(source);
   if (square) {
@@ -137,12 +138,11 @@ TEST_F(HeightAlpha, HeightsAndAlphaFollowTheWrittenSteps) {
     bool normalize;
     int size;
     uint32_t resolution, w, h, edges;
-  } cases[] = {
-      {&plain, false, 1, 0, 6, 4, ZTAPP_EDGES_WRAP},  {&plain, false, 1, 0, 6, 4, ZTAPP_EDGES_CLAMP},
-      {&holed, true, 1, 0, 6, 4, ZTAPP_EDGES_CLAMP},  {&plain, false, 2, 0, 5, 7, ZTAPP_EDGES_CLAMP},
-      {&holed, true, 2, 0, 9, 2, ZTAPP_EDGES_WRAP},   {&plain, false, 0, 3, 8, 8, ZTAPP_EDGES_WRAP},
-      {&plain, true, 0, 2, 4, 4, ZTAPP_EDGES_WRAP},   {&holed, true, 0, 1, 2, 2, ZTAPP_EDGES_CLAMP},
-      {&plain, false, 0, 4, 16, 16, ZTAPP_EDGES_CLAMP}, {&plain, true, 0, 0, 1, 1, ZTAPP_EDGES_WRAP}};
+  } cases[] = {{&plain, false, 1, 0, 6, 4, ZTAPP_EDGES_WRAP},    {&plain, false, 1, 0, 6, 4, ZTAPP_EDGES_CLAMP},
+               {&holed, true, 1, 0, 6, 4, ZTAPP_EDGES_CLAMP},    {&plain, false, 2, 0, 5, 7, ZTAPP_EDGES_CLAMP},
+               {&holed, true, 2, 0, 9, 2, ZTAPP_EDGES_WRAP},     {&plain, false, 0, 3, 8, 8, ZTAPP_EDGES_WRAP},
+               {&plain, true, 0, 2, 4, 4, ZTAPP_EDGES_WRAP},     {&holed, true, 0, 1, 2, 2, ZTAPP_EDGES_CLAMP},
+               {&plain, false, 0, 4, 16, 16, ZTAPP_EDGES_CLAMP}, {&plain, true, 0, 0, 1, 1, ZTAPP_EDGES_WRAP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "size " << c.size << " " << c.w << "x" << c.h << " normalize " << c.normalize
                                     << " edges " << c.edges);
@@ -164,8 +164,8 @@ TEST_F(HeightAlpha, HeightsAndAlphaFollowTheWrittenSteps) {
     ASSERT_EQ(heights->format, uint32_t(ZTAPP_TEXTURE2D_GRY_F32));
     ASSERT_EQ(heights->width, c.w);
     ASSERT_EQ(heights->height, c.h);
-    const Field want = ExpectedHeights(*c.picture, c.normalize, c.size == 0, c.resolution, c.w, c.h,
-                                       c.edges == ZTAPP_EDGES_CLAMP);
+    const Field want =
+        ExpectedHeights(*c.picture, c.normalize, c.size == 0, c.resolution, c.w, c.h, c.edges == ZTAPP_EDGES_CLAMP);
     const float* px = reinterpret_cast<const float*>(heights->pixels);
     for (size_t i = 0; i < want.v.size(); ++i) ASSERT_EQ(px[i], want.v[i]) << i % c.w << "," << i / c.w;
     // Row by row, without the texture: the same bits; no row beyond the map.

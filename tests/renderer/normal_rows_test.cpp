@@ -34,10 +34,10 @@ TEST(NormalRows, EveryRowIsTheRenderersRowInEitherOrder) {
     uint32_t keep_size, green_down, edges;
   };
   const Case cases[] = {
-      {5, 3, 2, 0, 0, ZTAPP_EDGES_WRAP},        // one band
-      {300, 451, 0, 1, 1, ZTAPP_EDGES_CLAMP},   // bands of 218 rows, the last one short
-      {1024, 1024, 10, 0, 0, ZTAPP_EDGES_WRAP}, // 16 bands through a ring of fewer slots
-      {77, 1200, 0, 1, 0, ZTAPP_EDGES_WRAP},    // 851 rows a band, odd width (scalar tail)
+      {5, 3, 2, 0, 0, ZTAPP_EDGES_WRAP},         // one band
+      {300, 451, 0, 1, 1, ZTAPP_EDGES_CLAMP},    // bands of 218 rows, the last one short
+      {1024, 1024, 10, 0, 0, ZTAPP_EDGES_WRAP},  // 16 bands through a ring of fewer slots
+      {77, 1200, 0, 1, 0, ZTAPP_EDGES_WRAP},     // 851 rows a band, odd width (scalar tail)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);

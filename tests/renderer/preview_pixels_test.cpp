@@ -27,16 +27,16 @@ TEST(PreviewPixels, InsideTestWithAndWithoutTiling) {
   s.SetHeight(16, ColumnHeight);
   T_ZTD2NRenderer& r = s.renderer();
   r.view_mode = 0;
-  const uint32_t col3 = PixelOf({0.2f, 0.2f, 0.2f});     // u = 0.2 or 1.2
+  const uint32_t col3 = PixelOf({0.2f, 0.2f, 0.2f});      // u = 0.2 or 1.2
   const uint32_t col12 = PixelOf({0.65f, 0.65f, 0.65f});  // u = -0.2
   const struct {
     uint32_t x, tiling, expect;
   } cases[] = {
-      {85, 0, col3},       {85, 1, col3},        // u = 0.2: the picture
-      {135, 0, 0x404040},  {135, 1, col3},       // u = 1.2: a neighbour tile
-      {65, 0, 0x404040},   {65, 1, col12},       // u = -0.2
-      {180, 0, 0x404040},  {180, 1, 0x404040},   // u = 2.1: beyond the tiles
-      {5, 1, 0x404040},                          // u = -1.4: beyond the tiles
+      {85, 0, col3},      {85, 1, col3},       // u = 0.2: the picture
+      {135, 0, 0x404040}, {135, 1, col3},      // u = 1.2: a neighbour tile
+      {65, 0, 0x404040},  {65, 1, col12},      // u = -0.2
+      {180, 0, 0x404040}, {180, 1, 0x404040},  // u = 2.1: beyond the tiles
+      {5, 1, 0x404040},                        // u = -1.4: beyond the tiles
   };
   for (const auto& c : cases) {
     r.tiling = c.tiling;
@@ -71,7 +71,7 @@ TEST(PreviewPixels, MaterialColours) {
     Rgb normal;
     uint32_t expect;
   } cases[] = {
-      {{0.5f, 0.5f, 1.0f}, PixelOf(204, 165, 10)},                                  // flat
+      {{0.5f, 0.5f, 1.0f}, PixelOf(204, 165, 10)},                                         // flat
       {{l.x * 0.5f + 0.5f, l.y * 0.5f + 0.5f, l.z * 0.5f + 0.5f}, PixelOf(255, 206, 10)},  // towards the light
   };
   for (const auto& c : cases) {
@@ -113,9 +113,7 @@ TEST(PreviewPixels, SideBySideColumnSplit) {
   const uint32_t height = PixelOf({0.25f, 0.25f, 0.25f});
   const uint32_t normal = PixelOf(127, 127, 255);
   const uint32_t material = PixelOf(204, 165, 10);
-  const struct {
-    uint32_t w, last_height, last_normal;
-  } cases[] = {{900, 299, 600}, {901, 300, 602}, {8, 2, 6}};
+  const struct { uint32_t w, last_height, last_normal; } cases[] = {{900, 299, 600}, {901, 300, 602}, {8, 2, 6}};
   for (const auto& c : cases) {
     Scene s(c.w, 20, 0.01);  // zoomed far in: every pixel inside
     s.SetHeight(4, [](uint32_t, uint32_t) { return 0.25f; });
@@ -185,9 +183,7 @@ TEST(PreviewPixels, ViewportLargerThanTheBitmapIsClipped) {
   };
   Scene full(200, 120, 1.3);
   prepare(full);
-  const struct {
-    uint32_t bw, bh;
-  } cases[] = {{64, 48}, {200, 50}, {50, 120}, {1, 1}};
+  const struct { uint32_t bw, bh; } cases[] = {{64, 48}, {200, 50}, {50, 120}, {1, 1}};
   for (const auto& c : cases) {
     Scene clipped(200, 120, 1.3, c.bw, c.bh);
     prepare(clipped);
@@ -251,11 +247,11 @@ TEST(PreviewPixels, AnySplitOfThePixelRangeGivesTheSamePicture) {
       whole.RenderPixels();
       for (uint32_t first = 0; first < w * h; first += 97)
         T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(&pieces.renderer(), pieces.bitmap(), first, 97,
-                                                                  pieces.viewport());
+                                                                pieces.viewport());
       for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
-          ASSERT_EQ(pieces.Pixel(x, y), whole.Pixel(x, y)) << "mode " << mode << " filter " << filter << " at " << x
-                                                            << "," << y;
+          ASSERT_EQ(pieces.Pixel(x, y), whole.Pixel(x, y))
+              << "mode " << mode << " filter " << filter << " at " << x << "," << y;
     }
   }
 }
@@ -276,9 +272,9 @@ TEST(PreviewPixels, BackgroundExactlyWhereTheInsideTestFails) {
   const struct {
     double scale, angle, x, y;
   } cameras[] = {
-      {1.0, 0.0, 0.0, 0.0},   {1.3, 0.3, 0.1, -0.2}, {0.2, 1.5707963267948966, 0.0, 0.0},
-      {7.0, -2.0, 0.5, 0.5},  {-1.1, 0.0, 0.0, 0.0}, {1e-20, 0.0, 0.0, 0.0},
-      {1e6, 0.7, 3.0, 0.0},   {0.9, 3.0, -0.45, 0.3},
+      {1.0, 0.0, 0.0, 0.0},  {1.3, 0.3, 0.1, -0.2},  {0.2, 1.5707963267948966, 0.0, 0.0},
+      {7.0, -2.0, 0.5, 0.5}, {-1.1, 0.0, 0.0, 0.0},  {1e-20, 0.0, 0.0, 0.0},
+      {1e6, 0.7, 3.0, 0.0},  {0.9, 3.0, -0.45, 0.3},
   };
   for (const auto& c : cameras) {
     VP2D3_Camera_Set_f64(s.camera(), c.scale, c.scale, c.angle, c.x, c.y);
@@ -294,9 +290,8 @@ TEST(PreviewPixels, BackgroundExactlyWhereTheInsideTestFails) {
             _FM3DVEC2_F64 p{static_cast<double>(mode == 3 ? w3 + x % w3 : x), static_cast<double>(y)};
             VP2D3_Screen_ToWorld_f64(s.camera(), &p, &p);
             const bool inside = std::fabs(p.x - 0.5) <= limit && std::fabs(p.y - 0.5) <= limit;
-            ASSERT_EQ(s.Pixel(x, y) == bg, !inside)
-                << "scale " << c.scale << " angle " << c.angle << " mode " << mode << " tiling " << tiling << " at "
-                << x << "," << y;
+            ASSERT_EQ(s.Pixel(x, y) == bg, !inside) << "scale " << c.scale << " angle " << c.angle << " mode " << mode
+                                                    << " tiling " << tiling << " at " << x << "," << y;
           }
       }
     }
@@ -357,11 +352,12 @@ TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
   const struct {
     double scale, angle, x, y;
   } cameras[] = {
-      {2.6, 0.0, 0.0, 0.0}, {0.37, 0.0, 0.21, -0.13}, {1.7, 0.6, -0.3, 0.2}, {-0.9, 2.5, 0.05, 0.45},
+      {2.6, 0.0, 0.0, 0.0},
+      {0.37, 0.0, 0.21, -0.13},
+      {1.7, 0.6, -0.3, 0.2},
+      {-0.9, 2.5, 0.05, 0.45},
   };
-  const struct {
-    uint32_t channels, mono;
-  } masks[] = {{7, 0}, {5, 1}, {2, 0}, {6, 1}};
+  const struct { uint32_t channels, mono; } masks[] = {{7, 0}, {5, 1}, {2, 0}, {6, 1}};
   const struct {
     uint32_t w, h, normal_size;
   } scenes[] = {{97, 41, 32}, {97, 41, 64}, {1, 3, 32}, {2, 2, 32}, {4, 3, 64}, {8, 5, 32}};
@@ -396,9 +392,9 @@ TEST(PreviewPixels, EveryPixelFollowsThePerPixelRules) {
             for (uint32_t y = 0; y < h; ++y)
               for (uint32_t x = 0; x < w; ++x) {
                 ASSERT_EQ(s.Pixel(x, y), ReferencePixel(r, s.camera(), x, y) & 0xFFFFFF)
-                    << "view " << w << "x" << h << " normal " << normal_size << " scale " << cam.scale
-                    << " mode " << mode << " filter " << filter << " tiling " << tiling << " channels "
-                    << m.channels << " mono " << m.mono << " at " << x << "," << y;
+                    << "view " << w << "x" << h << " normal " << normal_size << " scale " << cam.scale << " mode "
+                    << mode << " filter " << filter << " tiling " << tiling << " channels " << m.channels << " mono "
+                    << m.mono << " at " << x << "," << y;
                 ++checked;
               }
           }
@@ -432,8 +428,8 @@ TEST(PreviewPixels, GreenDownFlipsTheNormalViewAndKeepsTheMaterial) {
   bool leans = false;
   for (size_t i = 0; i < normal_up.size(); ++i) {
     const uint32_t gu = normal_up[i] >> 8 & 0xFF, gd = normal_down[i] >> 8 & 0xFF;
-    EXPECT_NEAR(int(gu) + int(gd), 255, 1) << i;                               // green mirrored
-    EXPECT_EQ(normal_up[i] & 0xFF00FF, normal_down[i] & 0xFF00FF) << i;      // red and blue kept
+    EXPECT_NEAR(int(gu) + int(gd), 255, 1) << i;                         // green mirrored
+    EXPECT_EQ(normal_up[i] & 0xFF00FF, normal_down[i] & 0xFF00FF) << i;  // red and blue kept
     leans = leans || gu > 140 || gu < 115;
   }
   EXPECT_TRUE(leans);

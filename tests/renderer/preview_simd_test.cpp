@@ -58,8 +58,8 @@ std::vector<uint32_t> Paint(Scene& s, uint32_t w, uint32_t h, uint32_t level, ui
   ZTAppTexture2D__SimdLevel_Set(level);
   const uint32_t n = w * h, step = piece ? piece : n;
   for (uint32_t first = 0; first < n; first += step)
-    T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(&s.renderer(), s.bitmap(), first,
-                                                            std::min(step, n - first), s.viewport());
+    T_ZTD2NRenderer::____Render_Viewport_Preview_Pixels____(&s.renderer(), s.bitmap(), first, std::min(step, n - first),
+                                                            s.viewport());
   std::vector<uint32_t> out;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) out.push_back(*WGDI_Bitmap_Pixels(s.bitmap()->surface, x, y));
@@ -82,14 +82,14 @@ TEST(PreviewSimd, VectorKernelsPaintTheScalarPixelsBitForBit) {
   const struct {
     double scale, angle, x, y;
   } cameras[] = {
-      {1.3, 0.0, 0.0, 0.0},         // fitted
-      {1.0, 0.0, 0.0, 0.0},         // a pixel step of a power-of-two fraction of the picture
+      {1.3, 0.0, 0.0, 0.0},  // fitted
+      {1.0, 0.0, 0.0, 0.0},  // a pixel step of a power-of-two fraction of the picture
       {0.5, 0.0, 0.0, 0.0},
-      {0.04, 0.0, 0.49, 0.49},      // magnified across the picture's corner (wrap-around taps)
-      {9.0, 0.0, 0.1, -0.2},        // minified: all tiles and the background
-      {1.7, 0.6, -0.3, 0.2},        // rolled
-      {-0.9, 2.5, 0.05, 0.45},      // mirrored
-      {0.3, 0.0, -1.5, 1.5},        // the corner of the tiles
+      {0.04, 0.0, 0.49, 0.49},  // magnified across the picture's corner (wrap-around taps)
+      {9.0, 0.0, 0.1, -0.2},    // minified: all tiles and the background
+      {1.7, 0.6, -0.3, 0.2},    // rolled
+      {-0.9, 2.5, 0.05, 0.45},  // mirrored
+      {0.3, 0.0, -1.5, 1.5},    // the corner of the tiles
       {0.5, 1.5707963267948966, 0.5, 0.0},
   };
   std::mt19937 rng(1234);
@@ -121,10 +121,9 @@ TEST(PreviewSimd, VectorKernelsPaintTheScalarPixelsBitForBit) {
                 const std::vector<uint32_t> vector = Paint(s, sc.w, sc.h, 1, piece);
                 for (uint32_t i = 0; i < scalar.size(); ++i)
                   ASSERT_EQ(vector[i], scalar[i])
-                      << "view " << sc.w << "x" << sc.h << " normal " << sc.normal_size << " camera "
-                      << cam.scale << "/" << cam.angle << " mode " << mode << " filter " << filter << " tiling "
-                      << tiling << " channels " << channels << " mono " << mono << " at " << i % sc.w << ","
-                      << i / sc.w;
+                      << "view " << sc.w << "x" << sc.h << " normal " << sc.normal_size << " camera " << cam.scale
+                      << "/" << cam.angle << " mode " << mode << " filter " << filter << " tiling " << tiling
+                      << " channels " << channels << " mono " << mono << " at " << i % sc.w << "," << i / sc.w;
                 compared += scalar.size();
               }
     }

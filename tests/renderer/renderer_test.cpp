@@ -57,9 +57,8 @@ TEST(Renderer, ResponseCurveAndShownValues) {
     float x, s, tol;
   };
   const Case cases[] = {
-      {0.0f, 0.0f, 0.0f},          {1.0f, 1.0f, 1e-6f},        {-1.0f, -1.0f, 1e-6f},
-      {0.5f, 0.017986f, 1e-6f},    {-0.5f, -0.017986f, 1e-6f}, {0.25f, 0.002144f, 1e-6f},
-      {0.025f, 7.4297e-5f, 1e-9f}, {0.01f, 2.7949e-5f, 1e-9f},
+      {0.0f, 0.0f, 0.0f},         {1.0f, 1.0f, 1e-6f},       {-1.0f, -1.0f, 1e-6f},       {0.5f, 0.017986f, 1e-6f},
+      {-0.5f, -0.017986f, 1e-6f}, {0.25f, 0.002144f, 1e-6f}, {0.025f, 7.4297e-5f, 1e-9f}, {0.01f, 2.7949e-5f, 1e-9f},
   };
   T_ZTD2NRenderer r;
   for (const Case& c : cases) {
@@ -175,10 +174,8 @@ TEST(Renderer, DepthTextureSetConvertsEveryFormatToGrey) {
     ASSERT_NE(ZTAppTexture2D_Create(&src.t, 5, 3, c.format), nullptr);
     for (uint32_t i = 0; i < 15; ++i)
       for (size_t ch = 0; ch < c.pixel.size(); ++ch) {
-        if (c.format == ZTAPP_TEXTURE2D_RGB_U8)
-          Bytes(src.t)[i * 3 + ch] = static_cast<uint8_t>(c.pixel[ch]);
-        else
-          Texels(src.t)[i * c.pixel.size() + ch] = c.pixel[ch];
+        if (c.format == ZTAPP_TEXTURE2D_RGB_U8) Bytes(src.t)[i * 3 + ch] = static_cast<uint8_t>(c.pixel[ch]);
+        else Texels(src.t)[i * c.pixel.size() + ch] = c.pixel[ch];
       }
     std::vector<uint8_t> before(src.t->pixels, src.t->pixels + src.t->byte_size - 16);
 
@@ -224,8 +221,7 @@ bool SameTexture(const _ZTAPP_TEXTURE2D* a, const _ZTAPP_TEXTURE2D* b) {
 }
 
 bool SameHeights(const T_ZTD2NRenderer& a, const T_ZTD2NRenderer& b) {
-  if (!SameTexture(a.depth_texture, b.depth_texture) || a.mip_maps.level_count != b.mip_maps.level_count)
-    return false;
+  if (!SameTexture(a.depth_texture, b.depth_texture) || a.mip_maps.level_count != b.mip_maps.level_count) return false;
   for (uint32_t k = 0; k < a.mip_maps.level_count; ++k)
     if (!SameTexture(a.mip_maps.levels[k], b.mip_maps.levels[k])) return false;
   return true;

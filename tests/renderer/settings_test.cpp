@@ -67,10 +67,9 @@ TEST(Settings, FitScale) {
     uint32_t mode;
     double w, h, scale;
   } cases[] = {
-      {3, 1200, 800, 2.6},  // one panel of three: 400 wide, 800 high
-      {0, 800, 600, 1.3},   // wider than high
-      {0, 400, 800, 2.6},
-      {1, 600, 600, 1.3},   // square: not higher than wide
+      {3, 1200, 800, 2.6},                      // one panel of three: 400 wide, 800 high
+      {0, 800, 600, 1.3},                       // wider than high
+      {0, 400, 800, 2.6},  {1, 600, 600, 1.3},  // square: not higher than wide
       {3, 900, 300, 1.3},
   };
   for (const Case& c : cases)
@@ -78,8 +77,7 @@ TEST(Settings, FitScale) {
 }
 
 TEST(Settings, CameraFitUsesTheScreenSizeAndResetsPositionAndRoll) {
-  std::unique_ptr<_VP2D3_VIEWPORT_F64, void (*)(_VP2D3_VIEWPORT_F64*)> record(VP2D3_Create_f64(),
-                                                                              VP2D3_Release_f64);
+  std::unique_ptr<_VP2D3_VIEWPORT_F64, void (*)(_VP2D3_VIEWPORT_F64*)> record(VP2D3_Create_f64(), VP2D3_Release_f64);
   ASSERT_NE(record, nullptr);
   T_Viewport2D3_F64 holder(record.get());
   VP2D3_Screen_Set_f64(record.get(), 1200, 800, 0, 0);
@@ -135,8 +133,7 @@ TEST(Settings, LoadPlanFollowsTheSettings) {
 }
 
 TEST(Settings, WorldHasTheMapsAspectWithItsLongerSideOne) {
-  std::unique_ptr<_VP2D3_VIEWPORT_F64, void (*)(_VP2D3_VIEWPORT_F64*)> record(VP2D3_Create_f64(),
-                                                                              VP2D3_Release_f64);
+  std::unique_ptr<_VP2D3_VIEWPORT_F64, void (*)(_VP2D3_VIEWPORT_F64*)> record(VP2D3_Create_f64(), VP2D3_Release_f64);
   ASSERT_NE(record, nullptr);
   T_Viewport2D3_F64 holder(record.get());
   T_ZTD2NRenderer r;
@@ -148,9 +145,9 @@ TEST(Settings, WorldHasTheMapsAspectWithItsLongerSideOne) {
     uint32_t keep, map_w, map_h;
     double sx, sy;
   } cases[] = {
-      {0, 0, 0, 1, 1},            // the square map: the unit square
-      {1, 0, 0, 1, 25.0 / 40},    // the picture's own size
-      {0, 30, 60, 0.5, 1},        // an explicit size, taller than wide
+      {0, 0, 0, 1, 1},          // the square map: the unit square
+      {1, 0, 0, 1, 25.0 / 40},  // the picture's own size
+      {0, 30, 60, 0.5, 1},      // an explicit size, taller than wide
       {0, 64, 64, 1, 1},
   };
   for (const Case& c : cases) {

@@ -45,9 +45,9 @@ TEST(RuiPaint, CallbacksPainterAndChildrenInOrder) {
     ro.OnPaintBefore_Set(&be);
     ro.OnPaintAfter_Set(&af);
     ro.Paint(&log);
-    const std::vector<std::string> want =
-        before_result ? std::vector<std::string>{"before", "rollout", "ui", "ui", "after"}
-                      : std::vector<std::string>{"before", "after"};
+    const std::vector<std::string> want = before_result
+                                              ? std::vector<std::string>{"before", "rollout", "ui", "ui", "after"}
+                                              : std::vector<std::string>{"before", "after"};
     EXPECT_EQ(log.calls, want) << "before returned " << before_result;
 
     // A rolled-up rollout paints its header only.
@@ -140,7 +140,9 @@ TEST(RuiCustomUI, CustomData) {
   for (int i = 16; i < 32; ++i) EXPECT_EQ(buf[i], 0);
   EXPECT_EQ(u.CustomData_SetSize(16), 16u);
 
-  struct Case { uint64_t offset, n, want; };
+  struct Case {
+    uint64_t offset, n, want;
+  };
   for (Case c : {Case{10, 0, 6}, Case{10, 20, 6}, Case{16, 1, 0}, Case{2, 3, 3}, Case{0, 16, 16}}) {
     EXPECT_EQ(u.CustomData_Read(buf, c.offset, c.n), c.want) << c.offset << "," << c.n;
     EXPECT_EQ(u.CustomData_Write(src, c.offset, c.n), c.want) << c.offset << "," << c.n;
@@ -196,8 +198,7 @@ TEST(RuiCustomUI, CustomDataRefusedSizeChangesNothing) {
 // Slot of a virtual operation in its class's virtual table: under the
 // Itanium C++ ABI a pointer to a virtual member holds 1 + the slot's byte
 // offset.
-template <class F>
-int64_t Slot(F f) {
+template <class F> int64_t Slot(F f) {
   struct Rep {
     uintptr_t ptr;
     ptrdiff_t adj;
@@ -212,14 +213,14 @@ int64_t Slot(F f) {
 // order binds; slots 0 and 1 hold the destructor pair.
 TEST(RuiControl, VirtualSlotOrder) {
   using C = TRUI_CustomUI;
-  const int64_t control[] = {Slot(&C::Childs_GetCount), Slot(&C::Childs_GetByIndex), Slot(&C::Paint),
-                             Slot(&C::AllowPaintChilds), Slot(&C::__GetClassID), Slot(&C::__ProcMessage),
-                             Slot(&C::__OnUnFocuse), Slot(&C::IsHidden), Slot(&C::IsFrozen),
-                             Slot(&C::SetHidden), Slot(&C::SetFrozen), Slot(&C::GetRectInPanel),
-                             Slot(&C::GetRectInRollout), Slot(&C::GetLeft), Slot(&C::GetTop),
-                             Slot(&C::GetWidth), Slot(&C::GetHeight), Slot(&C::GetCursor),
-                             Slot(&C::SetLeft), Slot(&C::SetTop), Slot(&C::SetPos), Slot(&C::SetWidth),
-                             Slot(&C::SetHeight), Slot(&C::SetSize), Slot(&C::SetPosSize)};
+  const int64_t control[] = {
+      Slot(&C::Childs_GetCount),  Slot(&C::Childs_GetByIndex), Slot(&C::Paint),        Slot(&C::AllowPaintChilds),
+      Slot(&C::__GetClassID),     Slot(&C::__ProcMessage),     Slot(&C::__OnUnFocuse), Slot(&C::IsHidden),
+      Slot(&C::IsFrozen),         Slot(&C::SetHidden),         Slot(&C::SetFrozen),    Slot(&C::GetRectInPanel),
+      Slot(&C::GetRectInRollout), Slot(&C::GetLeft),           Slot(&C::GetTop),       Slot(&C::GetWidth),
+      Slot(&C::GetHeight),        Slot(&C::GetCursor),         Slot(&C::SetLeft),      Slot(&C::SetTop),
+      Slot(&C::SetPos),           Slot(&C::SetWidth),          Slot(&C::SetHeight),    Slot(&C::SetSize),
+      Slot(&C::SetPosSize)};
   for (size_t i = 0; i < std::size(control); ++i) EXPECT_EQ(control[i], static_cast<int64_t>(i + 2)) << i;
   EXPECT_EQ(Slot(&TRUI_Panel::__OnUnFocuse), 8);
   EXPECT_EQ(Slot(&TRUI_Rollout::__ProcMessage), 7);

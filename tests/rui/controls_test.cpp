@@ -42,9 +42,14 @@ TEST_F(InRollout, ButtonClicksOnReleaseInside) {
   EXPECT_EQ(Send(&b, RUI_MSG_LBUTTONUP, 20, kTop + 20), 0);
   const _RUI_NOTIFYEVENT_STRUCT e = ec.Event();
   b.OnClick_Set(&e);
-  struct Case { int32_t kind; int x, y; int clicks; };
-  for (Case c : {Case{RUI_MSG_LBUTTONUP, 110, 61, 1}, Case{RUI_MSG_LBUTTONUP, 10, 37, 1}, Case{RUI_MSG_LBUTTONUP, 111, 50, 0},
-                 Case{RUI_MSG_LBUTTONDOWN, 50, 50, 0}, Case{RUI_MSG_MBUTTONUP, 50, 50, 0}}) {
+  struct Case {
+    int32_t kind;
+    int x, y;
+    int clicks;
+  };
+  for (Case c :
+       {Case{RUI_MSG_LBUTTONUP, 110, 61, 1}, Case{RUI_MSG_LBUTTONUP, 10, 37, 1}, Case{RUI_MSG_LBUTTONUP, 111, 50, 0},
+        Case{RUI_MSG_LBUTTONDOWN, 50, 50, 0}, Case{RUI_MSG_MBUTTONUP, 50, 50, 0}}) {
     ec.count = 0;
     Send(&b, c.kind, c.x, c.y);
     EXPECT_EQ(ec.count, c.clicks) << c.kind << " at " << c.x << "," << c.y;
@@ -116,8 +121,12 @@ TEST_F(InRollout, RadioGroupGeometry) {
   g.SetColomns(2);
   EXPECT_EQ(g.GetRows(), 3u);
   // Cells 0 1 / 2 3 / 4 over the 90 x 36 area.
-  struct Cell { unsigned i; _RUI_RECT want; };
-  for (Cell c : {Cell{0, {6, 10, 51, 22}}, Cell{1, {51, 10, 96, 22}}, Cell{2, {6, 22, 51, 34}}, Cell{4, {6, 34, 51, 46}}}) {
+  struct Cell {
+    unsigned i;
+    _RUI_RECT want;
+  };
+  for (Cell c :
+       {Cell{0, {6, 10, 51, 22}}, Cell{1, {51, 10, 96, 22}}, Cell{2, {6, 22, 51, 34}}, Cell{4, {6, 34, 51, 46}}}) {
     ASSERT_NE(g.GetItemRect(&r, c.i), nullptr);
     EXPECT_EQ(r.left, c.want.left) << c.i;
     EXPECT_EQ(r.top, c.want.top) << c.i;
@@ -127,7 +136,9 @@ TEST_F(InRollout, RadioGroupGeometry) {
   ASSERT_NE(g.GetItemRectInPanel(&r, 3), nullptr);
   EXPECT_EQ(r.left, 51);
   EXPECT_EQ(r.top, kTop + 22);
-  struct Hit { int x, y, want; };
+  struct Hit {
+    int x, y, want;
+  };
   for (Hit h : {Hit{7, kTop + 11, 0}, Hit{95, kTop + 11, 1}, Hit{60, kTop + 30, 3}, Hit{20, kTop + 40, 4},
                 Hit{60, kTop + 40, -1}, Hit{6, kTop + 20, -1}, Hit{20, kTop + 10, -1}, Hit{96, kTop + 20, -1}}) {
     EXPECT_EQ(g.GetItemIndexByXYInPanel(h.x, h.y), h.want) << h.x << "," << h.y;

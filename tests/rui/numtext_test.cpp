@@ -45,8 +45,7 @@ TEST(RuiNumText, FormatsAllThreeWays) {
 
 // Every accepted digit count, with the extreme values, stays within the
 // documented buffer size (sign, max(19, digits + 1) digits, point, NUL).
-template <class CharT>
-void CheckBufferBounds(CharT* (*format)(CharT*, int64_t, int), int max_digits) {
+template <class CharT> void CheckBufferBounds(CharT* (*format)(CharT*, int64_t, int), int max_digits) {
   for (int digits = 0; digits <= max_digits; ++digits) {
     for (int64_t v : {INT64_MIN, INT64_MAX, int64_t{0}, int64_t{-1}, int64_t{123456789}}) {
       const size_t need = 1 + static_cast<size_t>(std::max(19, digits + 1)) + 2;
@@ -76,7 +75,12 @@ TEST(RuiNumText, BuffersNeverOverrunAndBadDigitsAreRefused) {
 }
 
 TEST(RuiNumText, ReadsIntegers) {
-  struct Case { const wchar_t* text; int64_t start; uint32_t ok; int64_t value, end; };
+  struct Case {
+    const wchar_t* text;
+    int64_t start;
+    uint32_t ok;
+    int64_t value, end;
+  };
   for (Case c : {Case{L"  123x", 0, 1, 123, 5}, Case{L"-42", 0, 1, -42, 3}, Case{L"+7", 0, 1, 7, 2},
                  Case{L"ab 99", 2, 1, 99, 5}, Case{L"   ", 0, 0, -1, 3}, Case{L"-", 0, 0, -1, 1},
                  Case{L" -x", 0, 0, -1, 2}, Case{L"x", 0, 0, -1, 0}, Case{L"", 0, 0, -1, 0}}) {
@@ -94,12 +98,17 @@ TEST(RuiNumText, ReadsIntegers) {
 }
 
 TEST(RuiNumText, ReadsFloats) {
-  struct Case { const wchar_t* text; uint32_t ok; double value; int64_t end; };
-  for (Case c : {Case{L"  12.5", 1, 12.5, 6}, Case{L"-3e2", 1, -300.0, 4}, Case{L"1.5e-2", 1, 0.015, 6},
-                 Case{L"7,5", 1, 7.0, 1}, Case{L"e5", 1, 0.0, 2}, Case{L"x", 0, 99.0, 0}, Case{L"3/25", 1, 3.25, 4},
-                 Case{L"1.2.3", 1, 1.23, 5}, Case{L"5-1", 1, 51.0, 3}, Case{L"2e+3", 1, 2000.0, 4},
-                 Case{L"1e99", 1, 1e50, 4}, Case{L"1e-99", 1, 1e-50, 5}, Case{L"2e3e-1", 1, 2e31, 6},
-                 Case{L"0.00001", 1, 1e-5, 7}, Case{L"", 0, 99.0, 0}}) {
+  struct Case {
+    const wchar_t* text;
+    uint32_t ok;
+    double value;
+    int64_t end;
+  };
+  for (Case c :
+       {Case{L"  12.5", 1, 12.5, 6}, Case{L"-3e2", 1, -300.0, 4}, Case{L"1.5e-2", 1, 0.015, 6}, Case{L"7,5", 1, 7.0, 1},
+        Case{L"e5", 1, 0.0, 2}, Case{L"x", 0, 99.0, 0}, Case{L"3/25", 1, 3.25, 4}, Case{L"1.2.3", 1, 1.23, 5},
+        Case{L"5-1", 1, 51.0, 3}, Case{L"2e+3", 1, 2000.0, 4}, Case{L"1e99", 1, 1e50, 4}, Case{L"1e-99", 1, 1e-50, 5},
+        Case{L"2e3e-1", 1, 2e31, 6}, Case{L"0.00001", 1, 1e-5, 7}, Case{L"", 0, 99.0, 0}}) {
     double out = 99.0;
     int64_t end = -9;
     EXPECT_EQ(RUI_ReadFloatNumberW(c.text, 0, 0, &out, &end), c.ok) << "'" << c.text << "'";

@@ -73,9 +73,12 @@ TEST_F(ThreeRollouts, ScrollClampingAndWheel) {
   EXPECT_EQ(panel.Scroll(-5), 0u);
   EXPECT_EQ(panel.SetScrollValue(100), 100u);
   EXPECT_EQ(panel.SetScrollValue(1000), 170u);
-  struct Case { int32_t delta; uint32_t from, want; };
-  for (Case c : {Case{3, 100, 100}, Case{-3, 100, 100}, Case{120, 100, 70}, Case{120, 10, 0},
-                 Case{-120, 100, 130}, Case{-120, 160, 170}, Case{-240, 0, 60}, Case{7, 100, 99}}) {
+  struct Case {
+    int32_t delta;
+    uint32_t from, want;
+  };
+  for (Case c : {Case{3, 100, 100}, Case{-3, 100, 100}, Case{120, 100, 70}, Case{120, 10, 0}, Case{-120, 100, 130},
+                 Case{-120, 160, 170}, Case{-240, 0, 60}, Case{7, 100, 99}}) {
     panel.SetScrollValue(c.from);
     ASSERT_EQ(panel.GetScrollValue(), c.from);
     EXPECT_EQ(Send(RUI_MSG_MOUSEWHEEL, 10, 10, 0, c.delta), 0);
@@ -110,7 +113,9 @@ TEST_F(ThreeRollouts, ScrollBoxDrag) {
 }
 
 TEST_F(ThreeRollouts, HitTests) {
-  struct Case { int x, y, want_r, want_ui; };
+  struct Case {
+    int x, y, want_r, want_ui;
+  };
   int ui = 99;
   for (Case c : {Case{495, 5, -2, 99}, Case{100, 5, -1, 99}, Case{100, 9, 0, -2}, Case{100, 27, 0, -2},
                  Case{100, 28, 0, -1}, Case{100, 187, 0, -1}, Case{100, 188, -1, 99}, Case{100, 191, 1, -2},
@@ -297,10 +302,13 @@ TEST_F(ThreeRollouts, ScrollStripStepsTruncateTowardZero) {
   panel.SetScrollValue(100);
   Send(RUI_MSG_MBUTTONDOWN, 490, 200);
   ASSERT_EQ(panel.scroll_box_dragging, 1u);
-  struct Step { int y; uint32_t want; };
-  for (Step s : {Step{199, 99},     // -1 * 670 / 500 = -1.34
-                 Step{197, 97},     // -2.68
-                 Step{198, 98},     // +1.34
+  struct Step {
+    int y;
+    uint32_t want;
+  };
+  for (Step s : {Step{199, 99},      // -1 * 670 / 500 = -1.34
+                 Step{197, 97},      // -2.68
+                 Step{198, 98},      // +1.34
                  Step{201, 102}}) {  // +4.02
     EXPECT_EQ(Send(RUI_MSG_MOUSEMOVE, 490, s.y), 0);
     EXPECT_EQ(panel.GetScrollValue(), s.want) << "y " << s.y;
@@ -399,9 +407,9 @@ TEST_F(ThreeRollouts, PaintWalksTheTree) {
       default: log->push_back("ui"); break;
     }
   };
-  for (TRUI_Control* c : {static_cast<TRUI_Control*>(&panel), static_cast<TRUI_Control*>(&r[0]),
-                          static_cast<TRUI_Control*>(&r[1]), static_cast<TRUI_Control*>(&r[2]),
-                          static_cast<TRUI_Control*>(&a), static_cast<TRUI_Control*>(&b)}) {
+  for (TRUI_Control* c :
+       {static_cast<TRUI_Control*>(&panel), static_cast<TRUI_Control*>(&r[0]), static_cast<TRUI_Control*>(&r[1]),
+        static_cast<TRUI_Control*>(&r[2]), static_cast<TRUI_Control*>(&a), static_cast<TRUI_Control*>(&b)}) {
     c->paint_proc = painter;
   }
   r[1].RollUp();

@@ -36,8 +36,13 @@ TEST_F(SpinnerTest, StartsAndStepsWithinTheDefaultRange) {
   EXPECT_EQ(sp.__GetClassID(), 18u);
   EXPECT_DOUBLE_EQ(sp.GetMin(), -0.01);
   EXPECT_DOUBLE_EQ(sp.GetScale(), 0.01);
-  struct Step { int y; int64_t units; const wchar_t* text; };
-  for (Step s : {Step{5, 1000, L"0.01000"}, Step{5, 1000, L"0.01000"}, Step{15, 0, L"0.00000"}, Step{10, -1000, L"-0.01000"}}) {
+  struct Step {
+    int y;
+    int64_t units;
+    const wchar_t* text;
+  };
+  for (Step s :
+       {Step{5, 1000, L"0.01000"}, Step{5, 1000, L"0.01000"}, Step{15, 0, L"0.00000"}, Step{10, -1000, L"-0.01000"}}) {
     Click(s.y);
     EXPECT_EQ(sp.value_units, s.units) << s.y;
     EXPECT_EQ(sp.GetEditText(), s.text) << s.y;
@@ -72,10 +77,14 @@ TEST_F(SpinnerTest, EventsFireOnEveryUpdate) {
 
 TEST_F(SpinnerTest, LoopRangeWraps) {
   sp.SetMin(0.0);
-  sp.SetMax(0.0036);  // 0 ... 360 units
+  sp.SetMax(0.0036);    // 0 ... 360 units
   sp.SetScale(0.0002);  // 20 units
   sp.SetEnableLoopRange(1);
-  struct Case { int64_t from; int dir; int64_t want; };
+  struct Case {
+    int64_t from;
+    int dir;
+    int64_t want;
+  };
   for (Case c : {Case{350, 1, 10}, Case{5, -1, 345}, Case{340, 1, 0}, Case{0, -1, 340}}) {
     sp.value_units = c.from;
     sp.__ButtonOnClick(c.dir);
@@ -105,13 +114,18 @@ TEST_F(SpinnerTest, DragStepsFromWhereThePressBegan) {
   Send(RUI_MSG_LBUTTONDOWN, 15, RUI_KEY_LBUTTON);  // lower half: one step down
   EXPECT_EQ(sp.value_units, -1000);
   EXPECT_EQ(sp.IsMouseDowned(), 1u);
-  struct Move { int dy; uint32_t ctrl; int64_t units; int warps; };
+  struct Move {
+    int dy;
+    uint32_t ctrl;
+    int64_t units;
+    int warps;
+  };
   // Each row: pointer move, Ctrl held, value afterwards, warps so far.
-  for (Move mv : {Move{-2, 0, 0, 0},          // 2 px: no step, the press step is undone
-                  Move{-10, 0, 2000, 1},      // 12 px up: two steps; pointer back at the anchor
-                  Move{+4, 0, 1000, 2},       // 8 px: one step
-                  Move{-2, 1, 20000, 2},      // 10 px with Ctrl: the whole drag rescaled
-                  Move{-500, 0, 100000, 3}}) { // beyond the bound: clamped
+  for (Move mv : {Move{-2, 0, 0, 0},            // 2 px: no step, the press step is undone
+                  Move{-10, 0, 2000, 1},        // 12 px up: two steps; pointer back at the anchor
+                  Move{+4, 0, 1000, 2},         // 8 px: one step
+                  Move{-2, 1, 20000, 2},        // 10 px with Ctrl: the whole drag rescaled
+                  Move{-500, 0, 100000, 3}}) {  // beyond the bound: clamped
     input.ctrl = mv.ctrl;
     Drag(mv.dy);
     EXPECT_EQ(sp.value_units, mv.units) << mv.dy;
@@ -221,10 +235,14 @@ TEST(RuiSpinner, WorksWithoutAnInputDevice) {
 // With a unit other than 1e-5 the text still shows the value with five
 // decimals, so reading it back (leaving the edit box) keeps the value.
 TEST(RuiSpinner, TextFollowsTheValueInAnyUnit) {
-  struct Case { double unit, value; const wchar_t* text; int64_t units; };
-  for (Case c : {Case{1e-5, 0.00525, L"0.00525", 525}, Case{0.001, 0.005, L"0.00500", 5},
-                 Case{0.001, -0.007, L"-0.00700", -7}, Case{0.5, 3.5, L"3.50000", 7},
-                 Case{1e-7, 0.0012345, L"0.00123", 12345}}) {
+  struct Case {
+    double unit, value;
+    const wchar_t* text;
+    int64_t units;
+  };
+  for (Case c :
+       {Case{1e-5, 0.00525, L"0.00525", 525}, Case{0.001, 0.005, L"0.00500", 5}, Case{0.001, -0.007, L"-0.00700", -7},
+        Case{0.5, 3.5, L"3.50000", 7}, Case{1e-7, 0.0012345, L"0.00123", 12345}}) {
     TRUI_Spinner sp(nullptr);
     sp.SetFracMulti(c.unit);
     sp.SetMin(-10.0);

@@ -10,7 +10,11 @@
 namespace {
 
 TEST(RuiSnap, EdgeAndCentreModes) {
-  struct Case { float v; uint32_t n, edge; float want; };
+  struct Case {
+    float v;
+    uint32_t n, edge;
+    float want;
+  };
   for (Case c : {Case{0.3f, 4, 1, 0.25f}, Case{0.9f, 4, 1, 1.0f}, Case{0.0f, 4, 1, 0.0f}, Case{0.3f, 4, 0, 0.375f},
                  Case{1.0f, 4, 0, 0.875f}, Case{0.0f, 4, 0, 0.125f}, Case{0.3f, 0, 1, 0.3f}, Case{0.3f, 0, 0, 0.3f}}) {
     EXPECT_FLOAT_EQ(RUI_SnapValue(c.v, 0, 1, c.n, c.edge), c.want) << c.v << " n=" << c.n << " edge=" << c.edge;
@@ -73,7 +77,11 @@ struct TrackBarDrag : ::testing::Test {
 };
 
 TEST_F(TrackBarDrag, PressMapsThePointerPerOrientation) {
-  struct Case { _RUI_TRACKBAR_ORIENT o; int x, y; float want; };
+  struct Case {
+    _RUI_TRACKBAR_ORIENT o;
+    int x, y;
+    float want;
+  };
   for (Case c : {Case{RUI_TBO_LEFTTORIGHT, 15, 40, 0.0f}, Case{RUI_TBO_LEFTTORIGHT, 115, 40, 1.0f},
                  Case{RUI_TBO_LEFTTORIGHT, 65, 40, 0.5f}, Case{RUI_TBO_LEFTTORIGHT, 0, 40, 0.0f},
                  Case{RUI_TBO_LEFTTORIGHT, 300, 40, 1.0f}, Case{RUI_TBO_RIGHTTOLEFT, 35, 40, 0.8f},
@@ -206,9 +214,14 @@ TEST(RuiXYController, PressAndDrag) {
 // Step counts past 2^31 snap like any other: the step index is not cut
 // to 32 bits.
 TEST(RuiSnap, HugeStepCounts) {
-  struct Case { float v; uint32_t n, edge; float want; };
-  for (Case c : {Case{1.0f, UINT_MAX, 1, 1.0f}, Case{0.75f, UINT_MAX, 1, 0.75f}, Case{1.0f, 0x80000000u, 1, 1.0f},
-                 Case{0.25f, 0x80000001u, 1, 0.25f}, Case{1.0f, UINT_MAX, 0, 1.0f}, Case{0.75f, 0xC0000000u, 0, 0.75f}}) {
+  struct Case {
+    float v;
+    uint32_t n, edge;
+    float want;
+  };
+  for (Case c :
+       {Case{1.0f, UINT_MAX, 1, 1.0f}, Case{0.75f, UINT_MAX, 1, 0.75f}, Case{1.0f, 0x80000000u, 1, 1.0f},
+        Case{0.25f, 0x80000001u, 1, 0.25f}, Case{1.0f, UINT_MAX, 0, 1.0f}, Case{0.75f, 0xC0000000u, 0, 0.75f}}) {
     EXPECT_FLOAT_EQ(RUI_SnapValue(c.v, 0.0f, 1.0f, c.n, c.edge), c.want) << c.v << " n=" << c.n << " edge=" << c.edge;
     TRUI_TrackBar tb;
     tb.SetSnapToEdge(c.edge);
@@ -222,7 +235,11 @@ TEST(RuiSnap, HugeStepCounts) {
 TEST(RuiTrackBar, PressAndMoveMapping) {
   TRUI_TrackBar tb;
   tb.SetPosSize(10, 0, 110, 20);
-  struct Case { uint32_t o; int x, y; float want; };
+  struct Case {
+    uint32_t o;
+    int x, y;
+    float want;
+  };
   for (Case c : {Case{0, 15, 0, 0.0f}, Case{0, 115, 0, 1.0f}, Case{0, 40, 0, 0.25f}, Case{2, 40, 0, 0.75f},
                  Case{1, 0, 5, 0.0f}, Case{3, 0, 5, 1.0f}}) {
     tb.SetOrientation(static_cast<_RUI_TRACKBAR_ORIENT>(c.o));
@@ -244,7 +261,8 @@ TEST(RuiTrackBar, PressAndMoveMapping) {
 // A press and drags far outside along every orientation, with an area offset
 // larger than any control: the value stays a number inside the range.
 TEST(RuiValueControls, AbsurdAreaOffsetsAndPositions) {
-  const _RUI_POINT points[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {15, 15}, {INT_MAX, INT_MIN}};
+  const _RUI_POINT points[] = {
+      {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {15, 15}, {INT_MAX, INT_MIN}};
   for (unsigned offset : {5u, 0x40000000u, 0x80000000u, UINT_MAX}) {
     for (uint32_t o = 0; o < 4; ++o) {
       TRUI_TrackBar tb;

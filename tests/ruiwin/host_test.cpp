@@ -130,7 +130,7 @@ TEST(RuiWinHost, EventsBeforeWindowSetDoNothing) {
   h.Redraw();
   EXPECT_TRUE(rig.rec.got.empty());
   EXPECT_EQ(500u, h.panel->GetHeight());  // never sized
-  EXPECT_EQ(0x0u, rig.Bitmap(10, 10));  // never painted: still the black creation fill
+  EXPECT_EQ(0x0u, rig.Bitmap(10, 10));    // never painted: still the black creation fill
   rig.Attach();
   EXPECT_EQ(rig.win.get(), h.Window_Get());
   EXPECT_EQ(0, rig.Frames());  // setting the window paints nothing
@@ -265,7 +265,7 @@ TEST(RuiWinHost, PaintSizesThePanelToTheClientAndCopiesThePicture) {
   for (int y = 0; y < 300; y += 13)
     for (int x = 0; x < 400; x += 7) ASSERT_EQ(rig.Bitmap(x, y), rig.Window(x, y)) << x << "," << y;
   rig.host->Event_OnFormMouseWheel(-1600);
-  EXPECT_EQ(336u, p.GetScrollValue());  // 636 - 300
+  EXPECT_EQ(336u, p.GetScrollValue());           // 636 - 300
   EXPECT_EQ(0x00000000u, rig.Window(390, 299));  // the strip's bottom edge
   // The window grew: the next paint resizes the panel first, so the scroll
   // range and the strip follow the new height.
@@ -416,12 +416,12 @@ TEST(RuiWinRolloutPainter, HeaderBodyAndTitles) {
   EXPECT_EQ(st.clr_header_border, rig.Bitmap(9, 18));
   EXPECT_EQ(st.clr_header_border, rig.Bitmap(378, 18));  // W - sb - 9 - 1
   EXPECT_EQ(st.clr_header, rig.Bitmap(12, 18));
-  EXPECT_EQ(0x00000000u, rig.Bitmap(5, 60));   // body outline
-  EXPECT_EQ(0x00A0A0A0u, rig.Bitmap(6, 60));   // its light inner line
+  EXPECT_EQ(0x00000000u, rig.Bitmap(5, 60));  // body outline
+  EXPECT_EQ(0x00A0A0A0u, rig.Bitmap(6, 60));  // its light inner line
   EXPECT_EQ(st.clr_back, rig.Bitmap(8, 60));
   EXPECT_EQ(0x00000000u, rig.Bitmap(200, 126));  // bottom at c + 100 - 1
   EXPECT_EQ(0x00A0A0A0u, rig.Bitmap(200, 127));
-  EXPECT_EQ(0x00000000u, rig.Bitmap(5, 20));     // top at c - 9 = 18
+  EXPECT_EQ(0x00000000u, rig.Bitmap(5, 20));  // top at c - 9 = 18
   EXPECT_EQ(0x00787878u, rig.Bitmap(5, 17));
   EXPECT_EQ(0x00787878u, rig.Bitmap(4, 60));
   const std::vector<bool> minus = g.Ink(9);
@@ -443,7 +443,7 @@ TEST(RuiWinRolloutPainter, HeaderBodyAndTitles) {
   rig.sv.PointAtClient(200, 15);
   rig.host->Event_OnFormMouseDown(RUI_MSG_LBUTTONDOWN);
   ASSERT_EQ(0u, rig.rollout.RolledDown());
-  EXPECT_EQ(0x00000000u, rig.Bitmap(5, 20));   // frame 27 - 14 .. 27 - 3
+  EXPECT_EQ(0x00000000u, rig.Bitmap(5, 20));  // frame 27 - 14 .. 27 - 3
   EXPECT_EQ(0x00000000u, rig.Bitmap(5, 14));
   EXPECT_EQ(0x00787878u, rig.Bitmap(5, 12));
   EXPECT_EQ(0x00787878u, rig.Bitmap(5, 25));
@@ -476,9 +476,9 @@ TEST(RuiWinPainters, PainterOfAnotherClassDrawsNothing) {
   rig.Attach();
   rig.host->Event_OnFormPaint();
   const uint32_t before = rig.Bitmap(60, 50);
-  for (auto* painter : {ruiwin_DrawGroupBox, ruiwin_DrawButton, ruiwin_DrawButton_Label, ruiwin_DrawCheckBox,
-                        ruiwin_DrawTrackBar, ruiwin_DrawRadioGroup, ruiwin_DrawXYController, ruiwin_DrawSpinner,
-                        ruiwin_DrawPanel}) {
+  for (auto* painter :
+       {ruiwin_DrawGroupBox, ruiwin_DrawButton, ruiwin_DrawButton_Label, ruiwin_DrawCheckBox, ruiwin_DrawTrackBar,
+        ruiwin_DrawRadioGroup, ruiwin_DrawXYController, ruiwin_DrawSpinner, ruiwin_DrawPanel}) {
     painter(&rig.rec, &rig.host->draw);
     painter(&rig.rollout, &rig.host->draw);
   }

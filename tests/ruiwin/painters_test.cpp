@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t kGround = 0x00123456;  // what the surface holds before a painter runs
-constexpr int L = 20, T = 57;              // every control's panel position (rollout client top 27)
+constexpr int L = 20, T = 57;             // every control's panel position (rollout client top 27)
 
 // A host (for its surface, font and style) with one rolled-down rollout of
 // height 300 whose client area starts at panel y 27.
@@ -316,8 +316,8 @@ struct TextCase {
   const char* name;
   std::function<TRUI_CustomUI*(Stage&)> make;
   void (*painter)(TRUI_Control*, void*);
-  _RUI_RECT box;                             // where to compare
-  uint32_t _RUIWIN_COLOR_STYLE::*under;      // null: the cleared surface
+  _RUI_RECT box;                         // where to compare
+  uint32_t _RUIWIN_COLOR_STYLE::*under;  // null: the cleared surface
   std::function<std::vector<TextAt>(Stage&)> expected;
 };
 

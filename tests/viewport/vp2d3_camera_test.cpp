@@ -70,9 +70,7 @@ TEST(Vp2d3Record, FreshRecordDefaultsAndMapping) {
   ExpectIdentity(vp->world_mx, 0);
   ExpectIdentity(vp->camera_mx, 0);
 
-  const struct {
-    double px, py, u, v;
-  } cases[] = {{800, 700, 0, 0}, {400, 300, -0.5, 0.5}, {1200, 1100, 0.5, -0.5}};
+  const struct { double px, py, u, v; } cases[] = {{800, 700, 0, 0}, {400, 300, -0.5, 0.5}, {1200, 1100, 0.5, -0.5}};
   for (const auto& c : cases) {
     const _FM3DVEC2_F64 w = ToWorld(vp.get(), c.px, c.py);
     EXPECT_NEAR(w.x, c.u, 1e-12) << c.px << "," << c.py;
@@ -85,9 +83,7 @@ TEST(Vp2d3Record, FreshRecordDefaultsAndMapping) {
 }
 
 TEST(Vp2d3Record, ApplicationSetUpCentresTheUnitSquare) {
-  const struct {
-    double w, h, s;
-  } cases[] = {{900, 600, 1.3}, {600, 900, 1.95}, {1920, 1080, 0.25}, {1, 1, 1}};
+  const struct { double w, h, s; } cases[] = {{900, 600, 1.3}, {600, 900, 1.95}, {1920, 1080, 0.25}, {1, 1, 1}};
   for (const auto& c : cases) {
     Camera vp = MakeCamera();
     VP2D3_Screen_Set_f64(vp.get(), c.w, c.h, 0, 0);
@@ -109,9 +105,7 @@ TEST(Vp2d3Record, ApplicationSetUpCentresTheUnitSquare) {
 
 TEST(Vp2d3Record, ScreenSizeIsKeptAtLeastOne) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const struct {
-    double in, stored;
-  } cases[] = {{0, 1}, {-10, 1}, {0.5, 1}, {1, 1}, {1.5, 1.5}, {4000, 4000}};
+  const struct { double in, stored; } cases[] = {{0, 1}, {-10, 1}, {0.5, 1}, {1, 1}, {1.5, 1.5}, {4000, 4000}};
   for (const auto& c : cases) {
     Camera vp = MakeCamera();
     VP2D3_Screen_Set_f64(vp.get(), c.in, c.in, 7, -3);
@@ -138,8 +132,8 @@ TEST(Vp2d3Record, ScalesAreClampedAwayFromZeroKeepingTheirSign) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double in, stored;
-  } cases[] = {{0, 1e-20},      {-0.0, 1e-20}, {-1e-30, -1e-20}, {1e30, 1e20}, {-1e30, -1e20},
-               {-5, -5},        {3, 3},        {1e-20, 1e-20},   {-1e20, -1e20}};
+  } cases[] = {{0, 1e-20}, {-0.0, 1e-20}, {-1e-30, -1e-20}, {1e30, 1e20},  {-1e30, -1e20},
+               {-5, -5},   {3, 3},        {1e-20, 1e-20},   {-1e20, -1e20}};
   for (const auto& c : cases) {
     Camera vp = MakeCamera();
     VP2D3_Camera_Set_f64(vp.get(), c.in, c.in, 0.25, -3, 4);

@@ -75,8 +75,8 @@ TEST(Vp2d3Motion, PanMovesAlongTheCameraAxes) {
   const struct {
     double scale, angle, dx, dy, move_x, move_y;
   } cases[] = {
-      {2, 0, 1, 0, 2, 0},      {2, 0, 0, 1, 0, 2},       {1.3, 0, -0.5, 0.25, -0.65, 0.325},
-      {2, h, 1, 0, 0, 2},      {3, h, 0, 1, -3, 0},      {1, 0, 0, 0, 0, 0},
+      {2, 0, 1, 0, 2, 0}, {2, 0, 0, 1, 0, 2},  {1.3, 0, -0.5, 0.25, -0.65, 0.325},
+      {2, h, 1, 0, 0, 2}, {3, h, 0, 1, -3, 0}, {1, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     Camera vp(VP2D3_Create_f64());
